@@ -14,7 +14,7 @@ public:
     {
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
-                ("genepop_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+                ("orvanta_tool_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
