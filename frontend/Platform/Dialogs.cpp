@@ -25,6 +25,10 @@ public:
     {
         return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
     }
+    QStringList openFiles(QWidget* parent, const QString& caption, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+    }
     QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
                      const QString& defaultSuffix) override
     {

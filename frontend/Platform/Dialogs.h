@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,6 +18,12 @@ public:
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
     // File dialogs; an empty result means cancelled.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // Several files at once (the chains of one run); by default one file.
+    virtual QStringList openFiles(QWidget* parent, const QString& caption, const QString& filter)
+    {
+        const QString one = openFile(parent, caption, filter);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    }
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
                              const QString& defaultSuffix) = 0;
     virtual QString selectFolder(QWidget* parent, const QString& caption, const QString& root) = 0;

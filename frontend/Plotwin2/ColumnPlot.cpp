@@ -1,6 +1,8 @@
 #include "Plotwin2/ColumnPlot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 BinCounter::BinCounter(double min, double max, int bins)
     : min_(min), step_((max - min) / (bins - 1)), counts_(static_cast<size_t>(bins), 0)
@@ -72,5 +74,49 @@ ColumnPlot ComputeColumnPlot(const QString& path, int k, const DataRange& range,
     s.finishPass2();
     if (binned)
         plot.points = counter.points();
+    return plot;
+}
+
+ChainsPlot ComputeChainsPlot(const QStringList& paths, const std::vector<DataRange>& ranges, int k,
+                             PlotType type, int bins)
+{
+    ChainsPlot plot;
+    ColumnStatistics& s = plot.pooled.statistics;
+    plot.pooled.bars = type == PlotType::Histogram;
+    size_t shortest = SIZE_MAX;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        std::vector<double> values = ReadKeptValues(paths[i], k, ranges[static_cast<size_t>(i)]);
+        QList<QPointF> line;
+        ColumnStatistics own;
+        for (double v : values) {
+            const double x = static_cast<double>(own.n);
+            own.addPass1(v);
+            s.addPass1(v);
+            if (type == PlotType::Trace)
+                line.append(QPointF(x, v));
+            else if (type == PlotType::Mean)
+                line.append(QPointF(x, own.mean));
+        }
+        plot.lines.push_back(std::move(line));
+        shortest = std::min(shortest, values.size());
+        plot.draws.push_back(std::move(values));
+    }
+    for (auto& chain : plot.draws)
+        chain.resize(shortest == SIZE_MAX ? 0 : shortest);
+    if (s.n == 0)
+        return plot;
+    const bool binned = type == PlotType::Histogram || type == PlotType::Density;
+    BinCounter counter(s.min, s.max, type == PlotType::Density ? kDensityBins : UsableBinCount(bins));
+    s.sorted.reserve(static_cast<size_t>(s.n));
+    // Every kept value, the rows beyond the shortest chain included.
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        ForEachKeptValue(paths[i], k, ranges[static_cast<size_t>(i)], [&](double v) {
+            s.addPass2(v);
+            if (binned)
+                counter.add(v);
+        });
+    s.finishPass2();
+    if (binned)
+        plot.pooled.points = counter.points();
     return plot;
 }

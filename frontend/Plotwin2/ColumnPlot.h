@@ -7,6 +7,9 @@
 
 #include <QList>
 #include <QPointF>
+#include <QStringList>
+
+#include "diagnose/Convergence.h"
 
 enum class PlotType { Trace, Mean, Histogram, Density };
 
@@ -42,3 +45,15 @@ struct ColumnPlot {
 
 // Both passes over column k of the kept rows.
 ColumnPlot ComputeColumnPlot(const QString& path, int k, const DataRange& range, PlotType type, int bins);
+
+// Several chains of one run: each chain's trace or running mean, the pooled histogram or
+// density with the pooled statistics, and each chain's kept values for the convergence figures.
+struct ChainsPlot {
+    std::vector<QList<QPointF>> lines;  // trace or running mean, one per chain
+    ColumnPlot pooled;                  // bars or density points of all chains, and their statistics
+    diagnostics::Draws draws;           // kept values per chain, cut to the shortest
+};
+
+// ranges[i] is the data range of paths[i] (each file has its own row count).
+ChainsPlot ComputeChainsPlot(const QStringList& paths, const std::vector<DataRange>& ranges, int k,
+                             PlotType type, int bins);

@@ -54,6 +54,11 @@ QString conversionError(const QString& text)
 }  // namespace
 
 TForm3::TForm3(const QString& path, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer)
+    : TForm3(QStringList{path}, owner, dialogs, printer)
+{
+}
+
+TForm3::TForm3(const QStringList& paths, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer)
     : QMainWindow(owner), dialogs_(dialogs), printer_(printer ? printer : &systemChartPrinter())
 {
     setObjectName(QStringLiteral("Form3"));
@@ -79,8 +84,7 @@ TForm3::TForm3(const QString& path, QWidget* owner, Dialogs& dialogs, ChartPrint
     Allele->hide();
     Llocus->hide();
     Lallele->hide();
-    DataFileName = path;
-    setWindowTitle(QStringLiteral("Plot: ") + path);
+    showFiles(paths);
     Pages->setCurrentIndex(0);
     wire();
     // Checking UP loads the file through its click handler.
@@ -191,8 +195,37 @@ void TForm3::buildDetailsPage()
                                                       Tburnout, Locus, Allele})
         w->setEnabled(false);
 
+    ConvGroup = named(new QGroupBox(QStringLiteral(" Convergence: "), page), "ConvGroup");
+    ConvGroup->setGeometry(73, 186, 638, 44);
+    ConvGroup->setToolTip(QStringLiteral("Rank-normalised split R-hat, bulk and tail effective sample sizes, Monte "
+                                         "Carlo standard error of the mean and the 90% equal-tailed interval, over "
+                                         "every chain shown. Trust needs R-hat < 1.01 and both ESS >= 400; a "
+                                         "figure in red falls short."));
+    const struct {
+        QLineEdit** field;
+        const char* name;
+        const char* caption;
+        int captionWidth, fieldWidth;
+    } convergence[] = {
+        {&rhat, "rhat", "R-hat:", 40, 52},        {&essBulk, "essBulk", "Bulk ESS:", 58, 52},
+        {&essTail, "essTail", "Tail ESS:", 56, 52}, {&mcse, "mcse", "MCSE:", 40, 70},
+        {&ETI, "ETI", "90%:", 32, 150},
+    };
+    int x = 8;
+    for (const auto& f : convergence) {
+        label(ConvGroup, f.name, QString::fromLatin1(f.caption), x, 20, f.captionWidth, 16);
+        x += f.captionWidth;
+        auto* edit = named(new QLineEdit(ConvGroup), f.name);
+        edit->setGeometry(x, 19, f.fieldWidth, 17);
+        edit->setReadOnly(true);
+        edit->setFrame(false);
+        edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        *f.field = edit;
+        x += f.fieldWidth + 6;
+    }
+
     Chart1 = named(new ChartView(page), "Chart1");
-    Chart1->setGeometry(24, 188, 609, 545);
+    Chart1->setGeometry(24, 236, 609, 497);
     Chart1->setZoomEnabled(true);
     Serie = Chart1->addLineSeries(QStringLiteral("Serie"));
     histogram = Chart1->addBarSeries(QStringLiteral("histogram"));
@@ -366,6 +399,9 @@ void TForm3::LoadDataFile()
     const long long rows = CountRows(DataFileName);
     if (rows >= 0)
         RowCount = rows;
+    ChainRowCounts.assign(1, RowCount);
+    for (qsizetype i = 1; i < ChainFileNames.size(); ++i)
+        ChainRowCounts.push_back(std::max(0LL, CountRows(ChainFileNames[i])));
     const int columns = CountColumns(DataFileName);
     // A file that does not open leaves the lists and the plots as they were.
     if (columns < 0)
@@ -433,11 +469,11 @@ void TForm3::sourceClick()
 
 void TForm3::OpenClick()
 {
-    const QString path = dialogs_.openFile(this, QStringLiteral("Open data file"), QString());
-    if (path.isEmpty())
+    // Several files are the chains of one run.
+    const QStringList paths = dialogs_.openFiles(this, QStringLiteral("Open data file"), QString());
+    if (paths.isEmpty())
         return;
-    DataFileName = path;
-    setWindowTitle(QStringLiteral("Plot: ") + path);
+    showFiles(paths);
     LoadDataFile();
 }
 
@@ -482,9 +518,56 @@ std::optional<DataRange> TForm3::currentRange()
     return DataRange{*burnIn, *burnOut, RowCount};
 }
 
+void TForm3::showFiles(const QStringList& paths)
+{
+    ChainFileNames = paths;
+    DataFileName = paths.value(0);
+    QString title = QStringLiteral("Plot: ") + DataFileName;
+    if (paths.size() > 1)
+        title += QStringLiteral(" and %1 more chain%2").arg(paths.size() - 1).arg(paths.size() > 2 ? "s" : "");
+    setWindowTitle(title);
+}
+
+std::vector<DataRange> TForm3::chainRanges(const DataRange& first) const
+{
+    std::vector<DataRange> ranges;
+    for (qsizetype i = 0; i < ChainFileNames.size(); ++i) {
+        DataRange r = first;
+        if (static_cast<size_t>(i) < ChainRowCounts.size())
+            r.rowCount = ChainRowCounts[static_cast<size_t>(i)];
+        ranges.push_back(r);
+    }
+    ranges.front().rowCount = first.rowCount;
+    return ranges;
+}
+
+void TForm3::showConvergence(const std::vector<std::vector<double>>& draws)
+{
+    const ConvergenceTexts t = FormatConvergence(draws);
+    const struct {
+        QLineEdit* field;
+        const QString& text;
+        bool isShort;
+        const char* why;
+    } fields[] = {
+        {rhat, t.rhat, t.rhatShort, "R-hat is 1.01 or more: the chains disagree."},
+        {essBulk, t.essBulk, t.bulkShort, "Fewer than 400 effective draws for the centre of the distribution."},
+        {essTail, t.essTail, t.tailShort, "Fewer than 400 effective draws for the 5% and 95% quantiles."},
+        {mcse, t.mcse, false, ""},
+        {ETI, t.interval, false, ""},
+    };
+    for (const auto& f : fields) {
+        f.field->setText(f.text);
+        f.field->setProperty("short", f.isShort);
+        f.field->setToolTip(f.isShort ? QString::fromLatin1(f.why) : QString());
+        f.field->setStyleSheet(f.isShort ? QStringLiteral("QLineEdit { background: transparent; color: #c00000; font-weight: bold; }")
+                                         : QStringLiteral("QLineEdit { background: transparent; }"));
+    }
+}
+
 void TForm3::clearStatistics(bool windowsToo)
 {
-    for (QLineEdit* f : {m, var, min, max})
+    for (QLineEdit* f : {m, var, min, max, rhat, essBulk, essTail, mcse, ETI})
         f->clear();
     if (windowsToo) {
         for (QLineEdit* f : {mode, HPDI, width})
@@ -506,7 +589,31 @@ bool TForm3::PlotColumn(int k)
         return false;
     }
     const int bins = type == PlotType::Histogram ? nb_histo->value() : kMaxBins;
-    ColumnPlot plot = ComputeColumnPlot(DataFileName, k, *range, type, bins);
+    for (LineSeries* chain : ChainSeries) {
+        chain->clear();
+        chain->setActive(false);
+    }
+    ColumnPlot plot;
+    if (ChainFileNames.size() > 1) {
+        ChainsPlot chains = ComputeChainsPlot(ChainFileNames, chainRanges(*range), k, type, bins);
+        plot = std::move(chains.pooled);
+        if (type == PlotType::Trace || type == PlotType::Mean) {
+            plot.points = std::move(chains.lines[0]);
+            for (size_t c = 1; c < chains.lines.size(); ++c) {
+                while (ChainSeries.size() < c) {
+                    LineSeries* extra = Chart1->addLineSeries(QStringLiteral("Chain%1").arg(ChainSeries.size() + 2));
+                    extra->setColor(SourceColor(static_cast<int>(ChainSeries.size()) + 2));
+                    ChainSeries.push_back(extra);
+                }
+                ChainSeries[c - 1]->setActive(true);
+                ChainSeries[c - 1]->setPoints(std::move(chains.lines[c]));
+            }
+        }
+        showConvergence(chains.draws);
+    } else {
+        plot = ComputeColumnPlot(DataFileName, k, *range, type, bins);
+        showConvergence({ReadKeptValues(DataFileName, k, *range)});
+    }
     if (plot.bars)
         histogram->setPoints(std::move(plot.points));
     else
@@ -538,7 +645,11 @@ void TForm3::DrawSummary()
     const std::optional<DataRange> range = currentRange();
     if (!range)
         return;
-    const ::Summary s = ComputeSummary(DataFileName, *range, SourceCount);
+    std::vector<ChainFile> chains;
+    const std::vector<DataRange> ranges = chainRanges(*range);
+    for (qsizetype i = 0; i < ChainFileNames.size(); ++i)
+        chains.push_back({ChainFileNames[i], ranges[static_cast<size_t>(i)]});
+    const ::Summary s = ComputeSummary(chains, SourceCount);
     for (const PieSlice& slice : s.slices)
         pie->add(slice.value, slice.label, slice.color);
     for (const IntervalBar& bar : s.intervals)
@@ -753,7 +864,7 @@ void TForm3::Refresh1Click()
 void TForm3::FormResize()
 {
     const QSize outer = size();
-    Chart1->resize(outer.width() - 55, outer.height() - 285);
+    Chart1->resize(outer.width() - 55, outer.height() - 333);
     Pages->resize(outer.width() - 8, outer.height() - 54);
 }
 

@@ -35,9 +35,13 @@ class TForm3 : public QMainWindow {
 public:
     // printer: the print preview to use (null: the system's).
     TForm3(const QString& path, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer = nullptr);
+    // Several chains of one run: their traces overlaid, everything else pooled.
+    TForm3(const QStringList& paths, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer = nullptr);
 
-    // The file shown and what its last load found.
+    // The file shown (the first chain's) and what its last load found.
     QString DataFileName;
+    QStringList ChainFileNames;              // every chain's file, DataFileName first
+    std::vector<long long> ChainRowCounts;   // rows of each
     long long RowCount = 0;
     int SourceCount = 0;
     std::vector<int> LocusAlleleCounts;  // grows with the file: no limit of 16 loci
@@ -88,10 +92,19 @@ public:
     QLineEdit* width;  // hides QWidget::width(): use size().width() for the window's
     SpinEdit* Cpc;
 
+    // Group " Convergence: " (of all chains; one chain is split in two)
+    QGroupBox* ConvGroup;
+    QLineEdit* rhat;
+    QLineEdit* essBulk;
+    QLineEdit* essTail;
+    QLineEdit* mcse;
+    QLineEdit* ETI;  // 90 % equal-tailed interval
+
     // Details chart
     ChartView* Chart1;
     LineSeries* Serie;
     BarSeries* histogram;
+    std::vector<LineSeries*> ChainSeries;  // chains 2, 3, ... (Serie draws chain 1)
 
     // Summary page
     ChartView* Chart2;
@@ -193,6 +206,9 @@ private:
     void clearStatistics(bool windowsToo);
     void applyBurn(QLineEdit* own, QLineEdit* other, QSlider* slider);
     void setLineColor(const QColor& color);
+    void showFiles(const QStringList& paths);
+    void showConvergence(const std::vector<std::vector<double>>& draws);
+    std::vector<DataRange> chainRanges(const DataRange& first) const;
     // The data range of a pass; empty (after the conversion error was shown) when a burn text is
     // not a whole number.
     std::optional<DataRange> currentRange();

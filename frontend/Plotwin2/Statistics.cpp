@@ -1,5 +1,7 @@
 #include "Plotwin2/Statistics.h"
 
+#include "diagnose/Report.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -154,5 +156,26 @@ StatisticsTexts FormatStatistics(const ColumnStatistics& s, long long level, boo
         + GeneralNumberText(hpdi.upper, 4) + QStringLiteral("]");
     t.width = GeneralNumberText(hpdi.upper - hpdi.lower, 6);
     t.mode = GeneralNumberText(ModeOf(s.sorted), 6);
+    return t;
+}
+
+ConvergenceTexts FormatConvergence(const std::vector<std::vector<double>>& draws)
+{
+    ConvergenceTexts t;
+    if (draws.empty() || draws.front().empty())
+        return t;
+    const diagnostics::VariableSummary s = diagnostics::Summarise(draws);
+    const auto fixed = [](double v, int decimals) {
+        return std::isnan(v) ? QStringLiteral("NA") : QString::number(v, 'f', decimals);
+    };
+    t.rhat = fixed(s.rhat, 3);
+    t.essBulk = fixed(std::floor(s.essBulk), 0);
+    t.essTail = fixed(std::floor(s.essTail), 0);
+    t.mcse = std::isnan(s.mcseMean) ? QStringLiteral("NA") : GeneralNumberText(s.mcseMean, 3);
+    t.interval = QStringLiteral("[") + GeneralNumberText(s.q5, 4) + QStringLiteral(" ; ")
+        + GeneralNumberText(s.q95, 4) + QStringLiteral("]");
+    t.rhatShort = s.rhat >= diagnostics::RhatLimit;
+    t.bulkShort = s.essBulk < diagnostics::EssLimit;
+    t.tailShort = s.essTail < diagnostics::EssLimit;
     return t;
 }

@@ -68,3 +68,12 @@ struct StatisticsTexts {
 
 // levelValid false: the level text was not a number (HPDI, width and mode left empty).
 StatisticsTexts FormatStatistics(const ColumnStatistics& s, long long level, bool levelValid);
+
+// The convergence figures of one column over one or more chains (a single chain is split in
+// two): R-hat, bulk and tail ESS, MCSE of the mean and the 90 % equal-tailed interval. A
+// figure short of R-hat < 1.01 or ESS >= 400 is flagged. Empty texts without enough draws.
+struct ConvergenceTexts {
+    QString rhat, essBulk, essTail, mcse, interval;
+    bool rhatShort = false, bulkShort = false, tailShort = false;
+};
+ConvergenceTexts FormatConvergence(const std::vector<std::vector<double>>& draws);

@@ -3,6 +3,7 @@
 #include "Plotwin2/Statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -66,16 +67,34 @@ QString ModelLine(int model)
 
 Summary ComputeSummary(const QString& path, const DataRange& range, int sources)
 {
+    return ComputeSummary(std::vector<ChainFile>{{path, range}}, sources);
+}
+
+Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources)
+{
     Summary summary;
+    // The chains pooled: every pass reads each file in turn.
+    const auto forEachKept = [&](int column, const auto& deliver) {
+        for (const ChainFile& c : chains)
+            ForEachKeptValue(c.path, column, c.range, deliver);
+    };
+    const auto readKept = [&](int column) {
+        std::vector<double> all;
+        for (const ChainFile& c : chains) {
+            const std::vector<double> v = ReadKeptValues(c.path, column, c.range);
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        return all;
+    };
 
     for (int k = 1; k <= sources; ++k) {
         const int column = k + kFirstShareColumn - 1;
         ColumnStatistics s;
-        ForEachKeptValue(path, column, range, [&](double v) { s.addPass1(v); });
+        forEachKept(column, [&](double v) { s.addPass1(v); });
         if (s.n == 0)
             continue;
         summary.slices.push_back({s.mean, QStringLiteral("Pop. %1: ").arg(k), SourceColor(k)});
-        std::vector<double> values = ReadKeptValues(path, column, range);
+        std::vector<double> values = readKept(column);
         if (values.empty())
             continue;
         std::sort(values.begin(), values.end());
@@ -85,16 +104,29 @@ Summary ComputeSummary(const QString& path, const DataRange& range, int sources)
     }
 
     long long total = 0;
-    ForEachKeptValue(path, kModelColumn, range, [&](double v) {
-        // Only the nine model numbers count; anything else is not a model.
-        for (int m = 1; m <= kModels; ++m) {
-            if (v == m) {
-                ++summary.modelCounts[static_cast<size_t>(m - 1)];
-                ++total;
-                break;
+    for (const ChainFile& c : chains) {
+        std::array<long long, kModels> own{};
+        long long ownTotal = 0;
+        ForEachKeptValue(c.path, kModelColumn, c.range, [&](double v) {
+            // Only the nine model numbers count; anything else is not a model.
+            for (int m = 1; m <= kModels; ++m) {
+                if (v == m) {
+                    ++own[static_cast<size_t>(m - 1)];
+                    ++ownTotal;
+                    break;
+                }
             }
+        });
+        for (int m = 0; m < kModels; ++m)
+            summary.modelCounts[static_cast<size_t>(m)] += own[static_cast<size_t>(m)];
+        total += ownTotal;
+        if (ownTotal > 0) {
+            std::array<double, kModels> p{};
+            for (int m = 0; m < kModels; ++m)
+                p[static_cast<size_t>(m)] = static_cast<double>(own[static_cast<size_t>(m)]) / static_cast<double>(ownTotal);
+            summary.chainModelProbabilities.push_back(p);
         }
-    });
+    }
     if (total == 0)
         return summary;
 
@@ -110,9 +142,10 @@ Summary ComputeSummary(const QString& path, const DataRange& range, int sources)
     // Running means of the four coefficients over the kept rows of the best model.
     double means[4] = {0.0, 0.0, 0.0, 0.0};
     long long n = 0;
-    {
+    for (const ChainFile& c : chains) {
+        const DataRange& range = c.range;
         NumberReader in;
-        in.open(path);
+        in.open(c.path);
         long long row = 0;
         while (in.good()) {
             double first[4];
@@ -144,7 +177,29 @@ Summary ComputeSummary(const QString& path, const DataRange& range, int sources)
                 + (means[c] >= 0 ? QStringLiteral(" (positive effect)") : QStringLiteral(" (negative effect)"));
     }
 
-    std::vector<double> w = ReadKeptValues(path, kWColumn, range);
+    if (summary.chainModelProbabilities.size() > 1) {
+        double spread = 0.0;
+        int worst = 1;
+        for (int m = 0; m < kModels; ++m) {
+            double lo = 1.0, hi = 0.0;
+            for (const auto& p : summary.chainModelProbabilities) {
+                lo = std::min(lo, p[static_cast<size_t>(m)]);
+                hi = std::max(hi, p[static_cast<size_t>(m)]);
+            }
+            if (hi - lo > spread) {
+                spread = hi - lo;
+                worst = m + 1;
+            }
+        }
+        summary.modelSpread = spread;
+        summary.lines << QStringLiteral(" ")
+                      << QStringLiteral("%1 chains pooled; their model probabilities differ by up to %2 (model %3).")
+                             .arg(summary.chainModelProbabilities.size())
+                             .arg(QString::number(spread, 'f', 3))
+                             .arg(worst);
+    }
+
+    std::vector<double> w = readKept(kWColumn);
     if (!w.empty()) {
         std::sort(w.begin(), w.end());
         const Interval window = NarrowestInterval(w, 95);

@@ -39,7 +39,18 @@ struct Summary {
     int bestModel = 0;          // 1 to 9; 0 without a kept row
     QStringList lines;          // the model text
     std::optional<int> gauge;   // mode of w in per cent
+    // Several chains: each chain's model probabilities and their largest difference.
+    std::vector<std::array<double, 9>> chainModelProbabilities;
+    double modelSpread = 0.0;
+};
+
+// One chain's trace and the rows kept of it.
+struct ChainFile {
+    QString path;
+    DataRange range;
 };
 
 // Reads the file once for every element, over the kept rows; S sources in columns 9 to 8 + S.
 Summary ComputeSummary(const QString& path, const DataRange& range, int sources);
+// The chains of one run pooled, with the spread of their model probabilities.
+Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources);

@@ -23,6 +23,11 @@ public:
     void message(QWidget*, const QString&, const QString&) override {}
     bool confirm(QWidget*, const QString&) override { return true; }
     QString openFile(QWidget*, const QString&, const QString&) override { return openToReturn; }
+    QStringList openManyToReturn;  // empty: the one file of openToReturn
+    QStringList openFiles(QWidget* parent, const QString& caption, const QString& filter) override
+    {
+        return openManyToReturn.isEmpty() ? Dialogs::openFiles(parent, caption, filter) : openManyToReturn;
+    }
     QString saveFile(QWidget*, const QString&, const QString& filter, const QString& suffix) override
     {
         ++saveCalls;

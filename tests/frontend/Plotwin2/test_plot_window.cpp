@@ -192,13 +192,14 @@ TEST_F(PlotWindow, ControlsAsDesigned)
 TEST_F(PlotWindow, LayoutAndResizing)
 {
     TForm3& w = open(FixturePath("up3.out"));
-    EXPECT_EQ(w.Chart1->size(), QSize(801 - 55, 815 - 285));
+    EXPECT_EQ(w.Chart1->size(), QSize(801 - 55, 815 - 333));  // the convergence row sits above it
     EXPECT_EQ(w.Pages->size(), QSize(801 - 8, 815 - 54));
     EXPECT_EQ(w.PlotGroup->geometry(), QRect(73, 8, 265, 89));
     EXPECT_EQ(w.RangeGroup->geometry(), QRect(73, 104, 265, 81));
     EXPECT_EQ(w.TypeGroup->geometry(), QRect(346, 34, 137, 121));
     EXPECT_EQ(w.StatsGroup->geometry(), QRect(491, 16, 220, 159));
-    EXPECT_EQ(w.Chart1->pos(), QPoint(24, 188));
+    EXPECT_EQ(w.ConvGroup->geometry(), QRect(73, 186, 638, 44));
+    EXPECT_EQ(w.Chart1->pos(), QPoint(24, 236));
     EXPECT_EQ(w.Chart2->geometry(), QRect(0, 16, 513, 329));
     EXPECT_EQ(w.Chart3->geometry(), QRect(396, 376, 386, 321));
     EXPECT_EQ(w.Chart4->geometry(), QRect(3, 392, 401, 289));

@@ -1,0 +1,141 @@
+// The plot window on several chains of one run: traces overlaid, the rest pooled, and the
+// convergence figures beside the statistics.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPlainTextEdit>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "FakePlotServices.h"
+#include "PlotFixtures.h"
+#include "Plotwin2/Plotwin2.h"
+#include "Plotwin2/Summary.h"
+#include "diagnose/Convergence.h"
+
+namespace {
+
+QString Chain(int k)
+{
+    return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/tools/diagnose/data/chain%1UP.out").arg(k);
+}
+
+// A figure the posterior package computed for the fixture chains (tests/tools/diagnose/data).
+double Expected(const char* table, const std::string& variable, const std::string& column)
+{
+    std::ifstream in(std::string(ORVANTA_SOURCE_DIR "/tests/tools/diagnose/data/") + table);
+    std::string line, field;
+    std::getline(in, line);
+    std::vector<std::string> header;
+    std::istringstream h(line);
+    while (std::getline(h, field, '\t'))
+        header.push_back(field);
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::vector<std::string> fields;
+        while (std::getline(row, field, '\t'))
+            fields.push_back(field);
+        if (fields[0] != variable)
+            continue;
+        for (size_t c = 0; c < header.size(); ++c)
+            if (header[c] == column)
+                return std::stod(fields[c]);
+    }
+    return NAN;
+}
+
+class ChainsView : public ::testing::Test {
+protected:
+    TForm3& open(const QStringList& paths)
+    {
+        window_ = std::make_unique<TForm3>(paths, nullptr, dialogs_, &printer_);
+        return *window_;
+    }
+    FakePlotDialogs dialogs_;
+    FakePrinter printer_;
+    std::unique_ptr<TForm3> window_;
+};
+
+}  // namespace
+
+TEST_F(ChainsView, FourChainsOverlaidWithPooledStatisticsAndTheirConvergence)
+{
+    TForm3& w = open({Chain(1), Chain(2), Chain(3), Chain(4)});
+    EXPECT_EQ(w.windowTitle(), "Plot: " + Chain(1) + " and 3 more chains");
+    ASSERT_EQ(w.xi->currentIndex(), 8);  // x1
+    // Each chain's trace in its own series and colour.
+    EXPECT_EQ(w.Serie->count(), 149);
+    ASSERT_EQ(w.ChainSeries.size(), 3u);
+    for (LineSeries* s : w.ChainSeries) {
+        EXPECT_TRUE(s->isActive());
+        EXPECT_EQ(s->count(), 149);
+        EXPECT_NE(s->color(), w.Serie->color());
+    }
+    EXPECT_NE(w.ChainSeries[0]->points(), w.Serie->points());
+    // Statistics of the four chains pooled; R-hat and ESS as the posterior package gives them.
+    const double mean = Expected("expected_four.tsv", "x_1", "mean");
+    EXPECT_NEAR(w.m->text().toDouble(), mean, 1e-4 * std::fabs(mean));
+    EXPECT_EQ(w.rhat->text(), QString::number(Expected("expected_four.tsv", "x_1", "rhat"), 'f', 3));
+    EXPECT_NEAR(w.essBulk->text().toDouble(), Expected("expected_four.tsv", "x_1", "ess_bulk"), 1.0);
+    EXPECT_NEAR(w.essTail->text().toDouble(), Expected("expected_four.tsv", "x_1", "ess_tail"), 1.0);
+    EXPECT_FALSE(w.mcse->text().isEmpty());
+    EXPECT_TRUE(w.ETI->text().startsWith("["));
+    // These short chains fall short: the figures say so.
+    EXPECT_TRUE(w.essBulk->property("short").toBool());
+    EXPECT_FALSE(w.essBulk->toolTip().isEmpty());
+
+    // The histogram pools every chain's draws.
+    w.histo->setChecked(true);
+    double total = 0;
+    for (const QPointF& p : w.histogram->points())
+        total += p.y();
+    EXPECT_EQ(total, 4 * 149);
+    for (LineSeries* s : w.ChainSeries)
+        EXPECT_FALSE(s->isActive());
+}
+
+TEST_F(ChainsView, OneChainShowsItsSplitRhatAndEss)
+{
+    TForm3& w = open({Chain(1)});
+    EXPECT_TRUE(w.ChainSeries.empty());
+    EXPECT_EQ(w.rhat->text(), QString::number(Expected("expected_single.tsv", "x_1", "rhat"), 'f', 3));
+    EXPECT_NEAR(w.essBulk->text().toDouble(), Expected("expected_single.tsv", "x_1", "ess_bulk"), 1.0);
+    w.xi->setCurrentIndex(1);  // the log-likelihood
+    w.xiChange();
+    EXPECT_EQ(w.rhat->text(), QString::number(Expected("expected_single.tsv", "loglik", "rhat"), 'f', 3));
+}
+
+TEST_F(ChainsView, SummaryPoolsTheChainsAndShowsTheirModelSpread)
+{
+    TForm3& w = open({Chain(1), Chain(2), Chain(3), Chain(4)});
+    const QString text = w.mModel->toPlainText();
+    EXPECT_TRUE(text.contains("4 chains pooled; their model probabilities differ by up to")) << text.toStdString();
+    long long counted = 0;
+    for (int m = 0; m < w.model->count(); ++m)
+        counted += static_cast<long long>(w.model->points()[m].y());
+    EXPECT_EQ(counted, 4 * 149);
+    // The pooled shares are the pooled means of the traces.
+    ASSERT_EQ(w.pie->count(), 6);
+    const double x1 = Expected("expected_four.tsv", "x_1", "mean");
+    EXPECT_NEAR(w.pie->value(0), x1, 1e-9);
+    // A single chain's Summary says nothing of chains.
+    TForm3& one = open({Chain(1)});
+    EXPECT_FALSE(one.mModel->toPlainText().contains("chains pooled"));
+}
+
+TEST_F(ChainsView, OpenTakesSeveralFilesAsTheChainsOfARun)
+{
+    TForm3& w = open({Chain(1)});
+    dialogs_.openManyToReturn = {Chain(2), Chain(3)};
+    w.OpenClick();
+    EXPECT_EQ(w.ChainFileNames, (QStringList{Chain(2), Chain(3)}));
+    EXPECT_EQ(w.DataFileName, Chain(2));
+    ASSERT_EQ(w.ChainSeries.size(), 1u);
+    EXPECT_TRUE(w.ChainSeries[0]->isActive());
+    EXPECT_TRUE(w.mModel->toPlainText().contains("2 chains pooled"));
+}
