@@ -1,5 +1,7 @@
 #include "Platform/EngineProcess.h"
 
+#include <vector>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -35,7 +37,9 @@ public:
         closeFd(pidFd_);
     }
 
-    StartResult start(const QString& program) override
+    StartResult start(const QString& program) override { return startWith(program, {}); }
+
+    StartResult startWith(const QString& program, const QStringList& arguments) override
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -64,9 +68,15 @@ public:
         posix_spawnattr_setsigmask(&attributes, &none);
 
         const QByteArray path = program.toLocal8Bit();
-        char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+        std::vector<QByteArray> words;
+        for (const QString& a : arguments)
+            words.push_back(a.toLocal8Bit());
+        std::vector<char*> argv{const_cast<char*>(path.constData())};
+        for (QByteArray& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
         pid_t pid = -1;
-        const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+        const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,11 @@ public:
     // searched for), without arguments, with the caller's environment and current directory,
     // standard input at end of file, standard output and standard error on one pipe.
     virtual StartResult start(const QString& program) = 0;
+    // The same with arguments (several chains: "--chains", "4"); without any it is start().
+    virtual StartResult startWith(const QString& program, const QStringList& arguments)
+    {
+        return arguments.isEmpty() ? start(program) : StartResult::SpawnFailed;
+    }
     // Bytes waiting in the pipe, or -1 on failure.
     virtual long peek() = 0;
     // Reads at most `size` bytes of what is waiting; the count read, or -1 on failure.

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
@@ -274,6 +275,16 @@ void TForm1::buildOptionsPage()
         chain->addWidget(e, row, 1);
         ++row;
     }
+    Lchains = label("Lchains", QStringLiteral("Chains:"), Chain);
+    chains = named(new QSpinBox(Chain), "chains");
+    chains->setRange(1, 16);
+    chains->setValue(1);
+    chains->setFixedWidth(80);
+    chains->setToolTip(QStringLiteral("Independent chains of this configuration, each with its own seeds. "
+                                      "Four let you check convergence (R-hat and ESS in the plot window)."));
+    chain->addWidget(Lchains, row, 0);
+    chain->addWidget(chains, row, 1);
+    ++row;
     chain->setRowStretch(row, 1);
 
     Epsilons = named(new QGroupBox(QStringLiteral(" Epsilon values: "), p), "Epsilons");
@@ -547,6 +558,7 @@ void TForm1::browseprogClick()
 
 void TForm1::RestoreClick()
 {
+    chains->setValue(1);
     Burn_in->setText(QStringLiteral("0"));
     interval->setText(QStringLiteral("25"));
     sample_size->setText(QStringLiteral("10000"));
@@ -568,14 +580,22 @@ void TForm1::RestoreClick()
 
 void TForm1::plotClick()
 {
-    const QString path = outdir->text() + out_file->text() + QStringLiteral("UP.out");
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        services_.dialogs->error(this, QStringLiteral("Couldn't open output file.\n"));
-        return;
+    // A run of several chains is plotted chain by chain: every one of its traces.
+    QStringList paths;
+    if (chains->value() > 1) {
+        for (int k = 1; k <= chains->value(); ++k)
+            paths << outdir->text() + out_file->text() + QStringLiteral("_chain%1UP.out").arg(k);
+    } else {
+        paths << outdir->text() + out_file->text() + QStringLiteral("UP.out");
     }
-    probe.close();
-    auto* window = new TForm3(path, this, *services_.dialogs);
+    for (const QString& path : paths) {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            services_.dialogs->error(this, QStringLiteral("Couldn't open output file.\n"));
+            return;
+        }
+    }
+    auto* window = new TForm3(paths, this, *services_.dialogs);
     window->show();
 }
 
@@ -611,7 +631,10 @@ void TForm1::startRun()
     }
 
     std::unique_ptr<EngineProcess> engine = services_.newEngine();
-    switch (engine->start(prog->text())) {
+    QStringList arguments;
+    if (chains->value() > 1)
+        arguments << QStringLiteral("--chains") << QString::number(chains->value());
+    switch (engine->startWith(prog->text(), arguments)) {
     case EngineProcess::StartResult::Started:
         break;
     case EngineProcess::StartResult::PipeFailed:

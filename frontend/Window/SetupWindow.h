@@ -15,6 +15,7 @@ class QCloseEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QSpinBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -88,6 +89,8 @@ public:
     QLineEdit* interval;
     QLabel* Lburn_in;
     QLineEdit* Burn_in;
+    QLabel* Lchains;
+    QSpinBox* chains;  // 1: a single run; more: trellin --chains K
     QGroupBox* Epsilons;
     QLabel* Lepsilon_w;
     QLineEdit* epsilon_w;

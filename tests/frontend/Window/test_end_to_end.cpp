@@ -2,11 +2,13 @@
 #include "WindowFixture.h"
 
 #include "Platform/Gauge.h"
+#include "Plotwin2/Plotwin2.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextStream>
 
 namespace {
@@ -55,6 +57,39 @@ TEST_F(EndToEnd, ARunOfTheEngineIsDoneAndLeavesItsTrace)
     }
     EXPECT_EQ(lines, 199);
     EXPECT_TRUE(QFile::exists(workFile("out/run.art")));
+}
+
+TEST_F(EndToEnd, FourChainsRunAsOneSetAndPlotTogether)
+{
+    for (const char* name : {"source.dat", "mixture.dat"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_SOURCE_DIR "/tests/frontend/Window/data/") + name, workFile(name)));
+
+    TForm1& w = window();
+    EXPECT_EQ(w.chains->value(), 1);  // a single run unless asked
+    w.prog->setText(QStringLiteral(TRELLIN_PATH));
+    w.out_file->setText("run");
+    w.sample_size->setText("100");
+    w.interval->setText("1");
+    w.chains->setValue(4);
+
+    w.go->click();
+
+    EXPECT_TRUE(dialogs_.errors.isEmpty()) << dialogs_.errors.join('|').toStdString();
+    EXPECT_TRUE(w.Ldone->text().startsWith("Done !\n")) << w.Ldone->text().toStdString();
+    EXPECT_EQ(w.progress->progress(), 100);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(QFile::exists(workFile(QStringLiteral("run_chain%1UP.out").arg(k)))) << k;
+    EXPECT_FALSE(QFile::exists(workFile("runUP.out")));
+
+    // Plot opens every chain of the set in one window.
+    w.plot->click();
+    TForm3* plot = w.findChild<TForm3*>();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->ChainFileNames.size(), 4);
+    EXPECT_EQ(plot->ChainSeries.size(), 3u);
+
+    w.RestoreClick();
+    EXPECT_EQ(w.chains->value(), 1);
 }
 
 }  // namespace
