@@ -46,6 +46,16 @@ QFont arial16()
     return font;
 }
 
+// Chain k >= 2 (chain 1 has the line colour the user chose): dark enough on either background.
+QColor ChainColor(int k)
+{
+    static const QColor palette[] = {
+        QColor(0, 0, 255), QColor(0, 128, 0), QColor(255, 140, 0), QColor(128, 0, 128),
+        QColor(0, 128, 128), QColor(0, 0, 0), QColor(139, 69, 19), QColor(128, 128, 128),
+    };
+    return palette[(k - 2) % 8];
+}
+
 QString conversionError(const QString& text)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
@@ -602,7 +612,7 @@ bool TForm3::PlotColumn(int k)
             for (size_t c = 1; c < chains.lines.size(); ++c) {
                 while (ChainSeries.size() < c) {
                     LineSeries* extra = Chart1->addLineSeries(QStringLiteral("Chain%1").arg(ChainSeries.size() + 2));
-                    extra->setColor(SourceColor(static_cast<int>(ChainSeries.size()) + 2));
+                    extra->setColor(ChainColor(static_cast<int>(ChainSeries.size()) + 2));
                     ChainSeries.push_back(extra);
                 }
                 ChainSeries[c - 1]->setActive(true);

@@ -3,7 +3,9 @@
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb ORVANTA_PLOT_SCREENSHOTS=docs ORVANTA_PLOT_FILE=outputUP.out
 //       test_frontend_Plotwin2 --gtest_filter=PlotScreenshots.*
 //
-// writes plot-trace.png, plot-histogram.png and plot-summary.png; skipped otherwise.
+// writes plot-trace.png, plot-histogram.png and plot-summary.png; with
+// ORVANTA_PLOT_CHAINS=chain1UP.out:chain2UP.out:... also plot-chains.png and
+// plot-chains-summary.png of those chains; skipped otherwise.
 #include "FakePlotServices.h"
 #include "Plotwin2/Plotwin2.h"
 
@@ -47,6 +49,26 @@ TEST(PlotScreenshots, OfATraceAHistogramAndTheSummary)
     w.Pages->setCurrentWidget(w.Summary);
     Settle();
     EXPECT_TRUE(w.grab().save(out.filePath("plot-summary.png")));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST(PlotScreenshots, OfSeveralChains)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_PLOT_SCREENSHOTS");
+    const QStringList files = qEnvironmentVariable("ORVANTA_PLOT_CHAINS").split(':', Qt::SkipEmptyParts);
+    if (folder.isEmpty() || files.isEmpty())
+        GTEST_SKIP() << "set ORVANTA_PLOT_SCREENSHOTS and ORVANTA_PLOT_CHAINS to take the pictures";
+    FakePlotDialogs dialogs;
+    FakePrinter printer;
+    TForm3 w(files, nullptr, dialogs, &printer);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Settle();  // the first share
+    const QDir out(folder);
+    EXPECT_TRUE(w.grab().save(out.filePath("plot-chains.png")));
+    w.Pages->setCurrentWidget(w.Summary);
+    Settle();
+    EXPECT_TRUE(w.grab().save(out.filePath("plot-chains-summary.png")));
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
