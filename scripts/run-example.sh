@@ -5,19 +5,22 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF -DORVANTA_BENCH=OFF
-cmake --build build -j"$(nproc)" --target trellin palvane
+cmake --build build -j"$(nproc)" --target trellin palvane orvanta-diagnose
 
 run="$top/build/example-run"
 rm -rf "$run"
 mkdir -p "$run"
 cp examples/source.dat examples/mixture.dat examples/inival.dat "$run"/
 cd "$run"
-echo "Running trellin on the bundled example in $run ..."
+echo "Running four chains of the bundled example in $run ..."
 start=$(date +%s)
-"$top/build/bin/trellin" < /dev/null
+"$top/build/bin/trellin" --chains 4 < /dev/null
 echo
 echo "Finished in $(( $(date +%s) - start )) s. Output files in $run:"
 ls -l "$run"/output*
 echo
-echo "Per-model summary (from output.art):"
-sed -n '/^Model /,$p' output.art
+echo "Per-model summary of chain 1 (from output_chain1.art):"
+sed -n '/^Model /,$p' output_chain1.art
+echo
+echo "Convergence diagnostics of the four chains (orvanta-diagnose):"
+"$top/build/bin/orvanta-diagnose" output_chain{1,2,3,4}UP.out
