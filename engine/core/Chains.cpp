@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/Driver.h"
 #include "core/FatalStop.h"
 #include "core/Inputs.h"
 #include "random/ranlib.h"
@@ -26,6 +27,7 @@ void ChainSeeds(int32_t seed0, int32_t seed1, int k, int32_t& chainSeed0, int32_
         return;
     }
     // The generator spaces its virtual generators 2^50 draws apart: streams that never overlap.
+    PrefaceBadSeeds(seed0, seed1);
     setseedall(seed0, seed1);
     getinitsd(k, &chainSeed0, &chainSeed1);
 }

@@ -2,8 +2,11 @@
 // numbers every value consumes: it must not change.
 #include "core/Driver.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "core/FatalStop.h"
 #include "core/Output.h"
 #include "model/IncrementalLikelihood.h"
 #include "model/model.h"
@@ -61,6 +64,53 @@ void UpdateHomozygosity(SamplerState& S)
         }
 }
 
+void PrefaceBadSeeds(int32_t seed0, int32_t seed1)
+{
+    if (seed0 >= 1 && seed0 <= 2147483562 && seed1 >= 1 && seed1 <= 2147483398) return;
+    char sentence[256];
+    std::snprintf(sentence, sizeof sentence,
+                  "inival.dat: the seeds are %d and %d; seed 0 must be 1 to 2147483562 and seed 1 "
+                  "1 to 2147483398 (line 8).\n", seed0, seed1);
+    PrefaceLibraryStop(sentence);
+}
+
+void CheckFiniteState(const SamplerState& S, int32_t k)
+{
+    const char* what = nullptr;
+    int index = 0;
+    long double value = 0;
+    auto check = [&](long double v, const char* name, int i) {
+        if (!what && !std::isfinite(v)) {
+            what = name;
+            index = i;
+            value = v;
+        }
+    };
+    check(S.LogLikelihood, "the log-likelihood", 0);
+    check(S.w, "w", 0);
+    check(S.AlphaVariance, "the variance of log AlphaX", 0);
+    for (int j = 0; j < 4; ++j) check(S.LogLinPar[j], "log-linear coefficient", j + 1);
+    for (int s = 0; s < S.NumSources; ++s) {
+        check(S.x[s], "x of source", s + 1);
+        check(S.AlphaX[s], "AlphaX of source", s + 1);
+        check(S.mu[s], "mu of source", s + 1);
+    }
+    if (S.cfg.Csources != 0 || S.cfg.CNP != 0)
+        for (int s = 0; s < S.NumSources; ++s)
+            for (int l = 0; l < S.NumLoci; ++l) {
+                const LocusData& L = S.Sources[s].loci[l];
+                check(L.Homozygosity, "the homozygosity of a locus of source", s + 1);
+                for (int a = 0; a < L.NumAlleles; ++a) check(L.p[a], "an allele frequency of source", s + 1);
+            }
+    if (!what) return;
+    char name[96];
+    if (index > 0) std::snprintf(name, sizeof name, "%s %d", what, index);
+    else std::snprintf(name, sizeof name, "%s", what);
+    FatalStopf("the chain stopped at iteration %d: %s is %Lg, not a finite number. The settings or the "
+               "data take the numerics out of range: check the factors G1 and G2 and the gamma "
+               "parameters aTau and bTau; if they are moderate, please report it.\n", k, name, value);
+}
+
 namespace {
 
 void Accumulate(SamplerState& S)
@@ -86,6 +136,7 @@ void Accumulate(SamplerState& S)
 void DriverStartUp(SamplerState& S)
 {
     SelectLikelihoodEngine(S);
+    PrefaceBadSeeds(S.cfg.seed0, S.cfg.seed1);
     setseedall(S.cfg.seed0, S.cfg.seed1);
     for (int s = 0; s < S.NumSources; ++s)
         for (int l = 0; l < S.NumLoci; ++l) {
@@ -115,6 +166,7 @@ void DriverIteration(SamplerState& S, int32_t k, AcceptCounters& c)
 {
     DriverModelSteps(S, k, c);
     UpdateHomozygosity(S);
+    CheckFiniteState(S, k);
     if (k > S.cfg.Burn_in) Accumulate(S);
     OutputStep(S, k, c.AcceptX, c.AcceptW, c.AcceptP, c.AcceptAlphaX, c.AcceptJump);
 }

@@ -23,3 +23,9 @@ void DriverIteration(SamplerState& S, int32_t k, AcceptCounters& c);
 void CoefficientStep(SamplerState& S);                  // Gibbs draw for CurrentModel
 void JumpStep(SamplerState& S, int32_t& AcceptJump);    // model proposal and jump
 void UpdateHomozygosity(SamplerState& S);
+
+// Stops, naming the quantity, when a parameter or the log-likelihood is not finite: nothing
+// non-finite is ever written or run on.
+void CheckFiniteState(const SamplerState& S, int32_t k);
+// Before the generator is seeded: names the setting when it will refuse the seeds.
+void PrefaceBadSeeds(int32_t seed0, int32_t seed1);

@@ -32,3 +32,16 @@ void FatalStopf(const char* format, ...)
     va_end(args);
     FatalStop(message);
 }
+
+namespace {
+void EndLibraryMessage()
+{
+    std::fputc('\n', stderr);
+}
+}  // namespace
+
+void PrefaceLibraryStop(const char* sentence)
+{
+    std::fputs(sentence, stderr);
+    std::atexit(EndLibraryMessage);
+}

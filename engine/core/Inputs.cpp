@@ -9,9 +9,61 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/FatalStop.h"
 
 namespace {
+
+// Far above any valid file (the largest data set the readers accept is some tens of MiB);
+// anything larger is refused before a byte is read.
+constexpr long long MaxConfigurationBytes = 1LL << 20;
+constexpr long long MaxDataBytes = 1LL << 30;
+
+// Bounds within which the numerics hold (see the README's input section).
+constexpr double MinPriorSetting = 1e-6;
+constexpr double MaxPriorSetting = 1e6;
+constexpr double MaxGammaSetting = 1e4;
+constexpr double MaxFactor = 1000;
+constexpr int32_t MaxAlleleCount = 1000000000;
+
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Opens an input for reading, refusing at once what is not a regular file of a sane size: a
+// FIFO or device would block or never end. A file that does not open gets the caller's message.
+FILE* OpenInput(const char* path, const char* label, const char* missing, long long maxBytes)
+{
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) FatalStop(missing);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        FatalStopf("%s %s is %s, expected a regular file.\n", label, path, KindOf(st.st_mode));
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        FatalStopf("%s %s is %lld bytes long, more than any valid input (at most %lld).\n", label, path,
+                   static_cast<long long>(st.st_size), maxBytes);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = ::fdopen(fd, "r");
+    if (!file) {
+        ::close(fd);
+        FatalStop(missing);
+    }
+    return file;
+}
 
 // Reads one file with the engine's scan rules: header lines are skipped by position with
 // bounded line reads, values are whitespace-separated tokens that may spread over lines,
@@ -104,8 +156,11 @@ private:
         int n = 0;
         truncated_ = false;
         while (c != EOF && !std::isspace(c)) {
-            if (n < static_cast<int>(sizeof token_) - 1) token_[n++] = static_cast<char>(c);
-            else truncated_ = true;  // too long for any value: refused, not cut short
+            if (n == static_cast<int>(sizeof token_) - 1) {
+                truncated_ = true;  // too long for any value: refused at once, not read on
+                break;
+            }
+            token_[n++] = static_cast<char>(c);
             c = std::fgetc(file_);
         }
         token_[n] = '\0';
@@ -145,6 +200,13 @@ struct Place {
     operator const char*() const { return text; }
 };
 
+void CheckFactor(const char* label, const char* name, int s, double v)
+{
+    if (std::fabs(v) > MaxFactor)
+        FatalStopf("%s: %s of source %d is %g, expected -%g to %g: rescale the factors (centre "
+                   "and scale them).\n", label, name, s + 1, v, MaxFactor, MaxFactor);
+}
+
 void CheckConfiguration(const RunConfiguration& c)
 {
     const char* f = "inival.dat";
@@ -175,6 +237,17 @@ void CheckConfiguration(const RunConfiguration& c)
     };
     for (const auto& e : positive)
         if (!(e.v > 0)) FatalStopf("%s: %s is %g, expected more than 0.\n", f, e.name, e.v);
+    // Beyond these the single-precision coefficient draw and the exponentials of log AlphaX
+    // leave the range of the numbers they are computed in.
+    const struct { double v, low, high; const char* name; } bounded[] = {
+        {c.sigmap, MinPriorSetting, MaxPriorSetting, "the variance for the loglinear parameters"},
+        {c.alphax, 0.0, MaxPriorSetting, "the AlphaX proposal variance"},
+        {c.aTau, MinPriorSetting, MaxGammaSetting, "the gamma parameter aTau"},
+        {c.bTau, MinPriorSetting, MaxGammaSetting, "the gamma parameter bTau"},
+    };
+    for (const auto& e : bounded)
+        if (e.v < e.low || e.v > e.high)
+            FatalStopf("%s: %s is %g, expected %g to %g.\n", f, e.name, e.v, e.low, e.high);
     // Every derived name (prefix + "_P_source_15.out" or "NP.out") must fit its buffer.
     const int limit = c.Csources ? 111 : 121;
     const int length = static_cast<int>(std::strlen(c.OutputPrefix));
@@ -187,8 +260,7 @@ void CheckConfiguration(const RunConfiguration& c)
 
 void ReadRunConfiguration(SamplerState& S, const char* path)
 {
-    FILE* file = std::fopen(path, "r");
-    if (!file) FatalStop("couldn't open inival.dat for reading.\n");
+    FILE* file = OpenInput(path, "the run configuration", "couldn't open inival.dat for reading.\n", MaxConfigurationBytes);
     RunConfiguration& c = S.cfg;
     Scanner in(file, "inival.dat");
 
@@ -240,8 +312,8 @@ void ReadRunConfiguration(SamplerState& S, const char* path)
 
 void ReadSourceData(SamplerState& S)
 {
-    FILE* file = std::fopen(S.cfg.SourceFileName, "r");
-    if (!file) FatalStop("couldn't open source data file for reading.\n");
+    FILE* file = OpenInput(S.cfg.SourceFileName, "source data file",
+                           "couldn't open source data file for reading.\n", MaxDataBytes);
     char label[NameSize + 32];
     std::snprintf(label, sizeof label, "source data file %s", S.cfg.SourceFileName);
     Scanner in(file, label);
@@ -259,8 +331,10 @@ void ReadSourceData(SamplerState& S)
         FatalStopf("%s: %d loci, expected 0 or more.\n", label, S.NumLoci);
     in.SkipLine();
     in.SkipLine();
-    for (int s = 0; s < S.NumSources; ++s)
+    for (int s = 0; s < S.NumSources; ++s) {
         S.Sources[s].G1 = in.Double(Place("G1 of source %d", s + 1));
+        CheckFactor(label, "G1", s, S.Sources[s].G1);
+    }
     in.SkipLine();
     in.SkipLine();
     for (int s = 0; s < S.NumSources; ++s) {
@@ -277,6 +351,9 @@ void ReadSourceData(SamplerState& S)
                 if (L.Count[k] < 0)
                     FatalStopf("%s: the count of allele %d of locus %d of source %d is %d, "
                                "expected 0 or more.\n", label, k + 1, l + 1, s + 1, L.Count[k]);
+                if (L.Count[k] > MaxAlleleCount)
+                    FatalStopf("%s: the count of allele %d of locus %d of source %d is %d, "
+                               "expected at most %d.\n", label, k + 1, l + 1, s + 1, L.Count[k], MaxAlleleCount);
             }
             (void)in.Int(Place("the value after the counts of locus %d of source %d", l + 1, s + 1));
         }
@@ -286,16 +363,18 @@ void ReadSourceData(SamplerState& S)
 
 void ReadMixtureData(SamplerState& S)
 {
-    FILE* file = std::fopen(S.cfg.MixtureFileName, "r");
-    if (!file) FatalStop("couldn't open mixture data file for reading.\n");
+    FILE* file = OpenInput(S.cfg.MixtureFileName, "mixture data file",
+                           "couldn't open mixture data file for reading.\n", MaxDataBytes);
     char label[NameSize + 32];
     std::snprintf(label, sizeof label, "mixture data file %s", S.cfg.MixtureFileName);
     Scanner in(file, label);
 
     in.SkipLine();
     in.SkipLine();
-    for (int s = 0; s < S.NumSources; ++s)
+    for (int s = 0; s < S.NumSources; ++s) {
         S.Sources[s].G2 = in.Double(Place("G2 of source %d", s + 1));
+        CheckFactor(label, "G2", s, S.Sources[s].G2);
+    }
     S.NumMixture = in.Int("the number of mixture individuals");
     if (S.NumMixture > MaxMixture)
         FatalStopf("%s: %d mixture individuals, at most %d are allowed.\n", label, S.NumMixture,

@@ -3,6 +3,11 @@
 // since the plot window may read the files while the run goes on.
 #include "core/Output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +22,8 @@ constexpr int kReportedLoci[3] = {0, 3, 7};
 void ComposeName(char* out, const char* prefix, const char* suffix)
 {
     // The caller has checked that the name fits its buffer.
-    std::snprintf(out, NameSize, "%s%s", prefix, suffix);
+    if (std::snprintf(out, NameSize, "%s%s", prefix, suffix) >= NameSize)
+        FatalStopf("output file name %s%s is too long.\n", prefix, suffix);
 }
 
 void CheckNameFits(const char* prefix, const char* suffix)
@@ -33,11 +39,18 @@ void SourceSuffix(char* suffix, int number)
     std::snprintf(suffix, 32, "_P_source_%d.out", number);
 }
 
-FILE* OpenForWriting(const char* name)
+// A full disk or a write error must never pass for a finished run.
+void CheckWritten(FILE* f, const char* name)
 {
-    FILE* f = std::fopen(name, "w");
-    if (f == nullptr) FatalStopf("couldn't open %s for writing.\n", name);
-    return f;
+    if (std::fflush(f) != 0 || std::ferror(f))
+        FatalStopf("couldn't write %s: %s.\n", name, std::strerror(errno ? errno : EIO));
+}
+
+void SourceFileName(const SamplerState& S, int s, char* name)
+{
+    char suffix[32];
+    SourceSuffix(suffix, s + 1);
+    ComposeName(name, S.cfg.OutputPrefix, suffix);
 }
 
 int ReportedSources(const SamplerState& S)
@@ -52,7 +65,7 @@ void WriteTraceLine(SamplerState& S, int32_t k, int32_t m)
     for (int j = 0; j < 4; ++j) std::fprintf(f, "   %11.6f", S.LogLinPar[j]);
     for (int s = 0; s < S.NumSources; ++s) std::fprintf(f, "   %10.6f", S.x[s]);
     std::fprintf(f, "\n");
-    std::fflush(f);
+    CheckWritten(f, S.UpFileName);
 }
 
 void WriteNuisanceLine(SamplerState& S)
@@ -64,7 +77,7 @@ void WriteNuisanceLine(SamplerState& S)
         for (int l : kReportedLoci)
             if (l < S.NumLoci) std::fprintf(f, "  %10.6f", S.Sources[s].loci[l].Homozygosity);
     std::fprintf(f, "\n");
-    std::fflush(f);
+    CheckWritten(f, S.NpFileName);
 }
 
 void WriteFrequencyLine(SamplerState& S, int s, int32_t k)
@@ -77,7 +90,11 @@ void WriteFrequencyLine(SamplerState& S, int s, int32_t k)
         for (int a = 0; a < L.NumAlleles; ++a) std::fprintf(f, "  %10.6f", L.p[a]);
     }
     std::fprintf(f, "\n");
-    std::fflush(f);
+    if (std::fflush(f) != 0 || std::ferror(f)) {
+        char name[NameSize];
+        SourceFileName(S, s, name);
+        CheckWritten(f, name);
+    }
 }
 
 void WriteRateLine(SamplerState& S, int32_t k, int32_t AcceptX, int32_t AcceptW, float AcceptP,
@@ -87,7 +104,7 @@ void WriteRateLine(SamplerState& S, int32_t k, int32_t AcceptX, int32_t AcceptW,
     std::fprintf(S.ArtFile, "%10.6f %10.6f %10.6f %10.6f %10.6f\n", (double)AcceptX / kk,
                  (double)AcceptW / kk, (double)AcceptP / kk, (double)AcceptAlphaX / kk,
                  (double)AcceptJump / kk);
-    std::fflush(S.ArtFile);
+    CheckWritten(S.ArtFile, S.ArtFileName);
 }
 
 // Mean = sum / n and the population variance = (sum of squares) / n - mean^2, stored in
@@ -123,7 +140,7 @@ void WriteSummaryBlock(SamplerState& S, int number)
     for (int j = 0; j < 4; ++j) std::fprintf(f, "%10.6f", v[Acc::VarLogLin + j]);
     std::fprintf(f, "\n");
     std::fprintf(f, "\n");
-    std::fflush(f);
+    CheckWritten(f, S.ArtFileName);
 }
 
 }  // namespace
@@ -148,16 +165,53 @@ void OpenOutputFiles(SamplerState& S)
         SourceSuffix(suffix, sources);
         CheckNameFits(S.cfg.OutputPrefix, suffix);
     }
-    S.UpFile = OpenForWriting(S.UpFileName);
-    S.ArtFile = OpenForWriting(S.ArtFileName);
-    if (S.cfg.CNP != 0) S.NpFile = OpenForWriting(S.NpFileName);
+    // Every output is opened before any is emptied: a run refused here leaves the files of
+    // an earlier run as they were.
+    struct Output {
+        char name[NameSize];
+        FILE** file;
+        int fd;
+        bool created;
+    };
+    Output outputs[3 + MaxSources];
+    int count = 0;
+    auto add = [&](const char* name, FILE** file) {
+        Output& o = outputs[count++];
+        std::snprintf(o.name, NameSize, "%s", name);
+        o.file = file;
+        o.fd = -1;
+        o.created = false;
+    };
+    add(S.UpFileName, &S.UpFile);
+    add(S.ArtFileName, &S.ArtFile);
+    if (S.cfg.CNP != 0) add(S.NpFileName, &S.NpFile);
     if (S.cfg.Csources != 0)
         for (int s = 0; s < sources; ++s) {
             char name[NameSize];
-            SourceSuffix(suffix, s + 1);
-            ComposeName(name, S.cfg.OutputPrefix, suffix);
-            S.SourceOutFile[s] = OpenForWriting(name);
+            SourceFileName(S, s, name);
+            add(name, &S.SourceOutFile[s]);
         }
+    for (int i = 0; i < count; ++i) {
+        Output& o = outputs[i];
+        o.fd = ::open(o.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        o.created = o.fd >= 0;
+        if (o.fd < 0 && errno == EEXIST) o.fd = ::open(o.name, O_WRONLY | O_CLOEXEC);
+        if (o.fd >= 0) continue;
+        for (int j = 0; j < i; ++j) {
+            ::close(outputs[j].fd);
+            if (outputs[j].created) ::unlink(outputs[j].name);
+        }
+        FatalStopf("couldn't open %s for writing.\n", o.name);
+    }
+    for (int i = 0; i < count; ++i) {
+        Output& o = outputs[i];
+        struct stat st {};
+        // Only a regular file is emptied; a device (say /dev/null) is written as it is.
+        if (::fstat(o.fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(o.fd, 0) != 0)
+            FatalStopf("couldn't empty %s for writing: %s.\n", o.name, std::strerror(errno));
+        *o.file = ::fdopen(o.fd, "w");
+        if (*o.file == nullptr) FatalStopf("couldn't open %s for writing.\n", o.name);
+    }
 }
 
 void OutputStep(SamplerState& S, int32_t k, int32_t AcceptX, int32_t AcceptW, float AcceptP,
@@ -182,12 +236,23 @@ void OutputStep(SamplerState& S, int32_t k, int32_t AcceptX, int32_t AcceptW, fl
 
 void CloseOutputFiles(SamplerState& S)
 {
-    auto close = [](FILE*& f) {
-        if (f) std::fclose(f);
+    // Closing writes what is left in the buffers: a failure there is a failed run too.
+    auto close = [](FILE*& f, const char* name) {
+        if (!f) return;
+        const bool failed = std::fflush(f) != 0 || std::ferror(f);
+        const int reason = errno;
+        const bool closeFailed = std::fclose(f) != 0;
         f = nullptr;
+        if (failed || closeFailed)
+            FatalStopf("couldn't write %s: %s.\n", name, std::strerror(failed ? (reason ? reason : EIO) : errno));
     };
-    close(S.UpFile);
-    close(S.ArtFile);
-    close(S.NpFile);
-    for (FILE*& f : S.SourceOutFile) close(f);
+    close(S.UpFile, S.UpFileName);
+    close(S.ArtFile, S.ArtFileName);
+    close(S.NpFile, S.NpFileName);
+    for (int s = 0; s < MaxSources; ++s) {
+        if (!S.SourceOutFile[s]) continue;
+        char name[NameSize];
+        SourceFileName(S, s, name);
+        close(S.SourceOutFile[s], name);
+    }
 }

@@ -31,8 +31,9 @@ int RunChain(SamplerState& S, int chain)
         progress.Step(k);
         DriverIteration(S, k, counters);
     }
-    progress.Finish();
+    // Every file is complete on disk before the run says it is done.
     CloseOutputFiles(S);
+    progress.Finish();
     return 0;
 }
 

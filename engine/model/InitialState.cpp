@@ -116,10 +116,16 @@ void SetInitialState(SamplerState& S)
         S.AlphaX[s] = std::exp(logAlpha);
         // Huge factors overflow exp() or make it vanish, and the gamma generator would then
         // search for ever: stop with the reason instead.
-        if (!(S.AlphaX[s] >= 1e-300 && S.AlphaX[s] <= 1e300))
-            FatalStopf("the starting Dirichlet parameter of source %d is exp(%g), out of range: "
-                       "G1 (source data file) and G2 (mixture data file) are too large in "
-                       "magnitude; rescale them.\n", s + 1, logAlpha);
+        if (!(S.AlphaX[s] >= 1e-300 && S.AlphaX[s] <= 1e300)) {
+            // Name the cause: the factors' predictor, or the spread the prior of the precision gave.
+            if (std::fabs(S.mu[s]) >= std::fabs(logAlpha - S.mu[s]))
+                FatalStopf("the starting Dirichlet parameter of source %d is exp(%g), out of range: "
+                           "G1 (source data file) and G2 (mixture data file) are too large in "
+                           "magnitude; rescale them.\n", s + 1, logAlpha);
+            FatalStopf("the starting Dirichlet parameter of source %d is exp(%g), out of range: the "
+                       "variance of log AlphaX starts at %g; choose a larger gamma parameter aTau or a "
+                       "smaller bTau (inival.dat, line 6).\n", s + 1, logAlpha, S.AlphaVariance);
+        }
     }
 
     gendirichlet(S.x, S.AlphaX, n);

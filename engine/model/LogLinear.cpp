@@ -2,6 +2,7 @@
 // products of the multi-coefficient models. The conditionals are conjugate: log AlphaX
 // is a normal linear regression on the model's design columns.
 #include <cmath>
+#include <cstring>
 
 #include "core/FatalStop.h"
 #include "model/model.h"
@@ -194,6 +195,17 @@ void DrawMvn(MAT mean, MAT cov, double* out)
     // Column order; setgmn factorises the copy in place.
     for (int c = 0; c < k; ++c)
         for (int r = 0; r < k; ++r) covm[r + c * k] = (float)cov[r][c];
+    // The library stops on a covariance that is not positive definite in single precision:
+    // say first which settings lead there.
+    float probe[kMax * kMax];
+    std::memcpy(probe, covm, sizeof(float) * static_cast<size_t>(k * k));
+    int32_t info = 0;
+    cholfac(probe, k, k, &info);
+    if (info != 0)
+        PrefaceLibraryStop("The covariance of the log-linear coefficients has left single precision: "
+                           "the variance of log AlphaX has become too small or too large. Choose a "
+                           "smaller gamma parameter aTau, a larger bTau or a smaller variance for the "
+                           "loglinear parameters (inival.dat, line 6), or rescale G1 and G2.\n");
     setgmn(means, covm, k, parm);
     genmvnorm(parm, result, work);
     for (int i = 0; i < k; ++i) out[i] = result[i];

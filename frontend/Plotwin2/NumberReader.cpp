@@ -1,5 +1,7 @@
 #include "Plotwin2/NumberReader.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 
 #include <charconv>
@@ -28,7 +30,13 @@ bool NumberReader::open(const QString& path)
     eof_ = false;
     pos_ = end_ = 0;
     const QByteArray name = QFile::encodeName(path);
-    file_ = name.isEmpty() ? nullptr : std::fopen(name.constData(), "rb");
+    // Only regular files: a FIFO or a device would block or never end.
+    struct stat st {};
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        failed_ = true;
+        return false;
+    }
+    file_ = std::fopen(name.constData(), "rb");
     if (!file_) {
         failed_ = true;
         return false;

@@ -11,6 +11,7 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -414,8 +415,14 @@ void TForm3::LoadDataFile()
         ChainRowCounts.push_back(std::max(0LL, CountRows(ChainFileNames[i])));
     const int columns = CountColumns(DataFileName);
     // A file that does not open leaves the lists and the plots as they were.
-    if (columns < 0)
+    if (columns < 0) {
+        const QFileInfo info(DataFileName);
+        if (info.exists() && !info.isFile())
+            dialogs_.error(this, QStringLiteral("%1 is %2, not a data file.")
+                                     .arg(DataFileName, info.isDir() ? QStringLiteral("a directory")
+                                                                     : QStringLiteral("not a regular file")));
         return;
+    }
 
     xi->clear();
     for (QWidget* w : std::initializer_list<QWidget*>{xi, normal, mean, histo, density, Cutin, Cutout, Tburnin,

@@ -23,6 +23,9 @@ bool AllDigits(const std::string& token)
     return true;
 }
 
+// Far above any real line: 1500 loci of 6 digits and their separators take about 12 KB.
+constexpr size_t kMaxLineBytes = 1 << 20;
+
 const char* kExpectedGenotype = "expected 2 alleles of 2 or 3 digits each, e.g. 0410 or 090090";
 
 class Parser {
@@ -44,8 +47,17 @@ public:
 private:
     bool Next(std::string& line)
     {
-        if (!std::getline(in_, line)) return false;
+        // Read by hand with a bound: one endless line must not take all memory.
+        line.clear();
+        int c = in_.get();
+        if (c == std::char_traits<char>::eof()) return false;
         ++lineNo_;
+        for (; c != std::char_traits<char>::eof() && c != '\n'; c = in_.get()) {
+            if (line.size() >= kMaxLineBytes)
+                Fail(lineNo_, "the line is longer than " + std::to_string(kMaxLineBytes) +
+                                  " characters; expected a GENEPOP text file.");
+            line += static_cast<char>(c);
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     }
@@ -170,6 +182,7 @@ GenepopData ParseGenepop(std::istream& in, const std::string& fileName)
 
 GenepopData ReadGenepop(const std::string& path)
 {
+    CheckInputFile(path, kMaxGenepopBytes);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ImportError(path + ": cannot open the file for reading.");
     return ParseGenepop(in, path);

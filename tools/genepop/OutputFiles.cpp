@@ -1,5 +1,7 @@
 #include "genepop/OutputFiles.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -45,8 +47,10 @@ void WriteOutputs(const EngineData& d, const OutputPaths& paths)
         if (out) out << texts[i];
         if (out) out.close();
         if (!out) {
+            const int reason = errno;
             removeTemps();
-            throw ImportError(targets[i] + ": cannot write the file; expected a writable folder.");
+            throw ImportError(targets[i] + ": cannot write the file (" + std::strerror(reason ? reason : EIO) +
+                              "); expected a writable folder with room for it.");
         }
     }
     for (int i = 0; i < 3; ++i) {

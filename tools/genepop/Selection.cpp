@@ -12,6 +12,7 @@ namespace {
 
 std::string ReadWholeFile(const std::string& path)
 {
+    CheckInputFile(path, kMaxCsvBytes);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ImportError(path + ": cannot open the file for reading.");
     std::ostringstream text;

@@ -1,10 +1,25 @@
 #include "genepop/Text.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
 
 namespace genepop {
+
+void CheckInputFile(const std::string& path, long long maxBytes)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) throw ImportError(path + ": it is a directory; expected a regular file.");
+    if (!S_ISREG(st.st_mode))
+        throw ImportError(path + ": it is " + (S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISCHR(st.st_mode) ? "a character device" : "not a regular file") +
+                          "; expected a regular file.");
+    if (st.st_size > maxBytes)
+        throw ImportError(path + ": " + std::to_string(st.st_size) + " bytes, more than any valid input (at most " +
+                          std::to_string(maxBytes) + ").");
+}
 
 std::string Where(const std::string& file, int line)
 {

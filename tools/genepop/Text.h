@@ -14,6 +14,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Largest inputs taken: far above any real data set, small enough to keep in memory.
+constexpr long long kMaxGenepopBytes = 1LL << 30;
+constexpr long long kMaxCsvBytes = 16LL << 20;
+
+// Refuses at once what is not a regular file (a FIFO or device would block or never end) or is
+// larger than maxBytes, naming the path. A missing file is left to the caller's open.
+void CheckInputFile(const std::string& path, long long maxBytes);
+
 // "<file>, line <n>: " (or "<file>: " when line is 0).
 std::string Where(const std::string& file, int line);
 

@@ -1,5 +1,7 @@
 #include "simulate/Scenario.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -198,6 +200,10 @@ namespace {
 
 std::string ReadScenarioFile(Scenario& s, const std::string& path)
 {
+    // A FIFO or device would block or never end; a scenario is a few lines.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > (1 << 20)))
+        return "scenario file " + Quoted(path) + (S_ISREG(st.st_mode) ? " is larger than 1 MiB" : " is not a regular file");
     std::ifstream in(path);
     if (!in) return "cannot read scenario file " + Quoted(path);
     std::string line;

@@ -1,5 +1,8 @@
 #include "simulate/Writers.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -172,7 +175,7 @@ std::string WriteFiles(const SimulatedData& d)
         std::ofstream f(path, std::ios::out | std::ios::trunc);
         f << text;
         f.close();
-        if (!f) return "cannot write '" + path.string() + "'";
+        if (!f) return "cannot write '" + path.string() + "': " + std::strerror(errno ? errno : EIO);
     }
     return "";
 }

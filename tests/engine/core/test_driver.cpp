@@ -455,10 +455,13 @@ TEST(TrellinProcess, SeedZeroStopsInTheGeneratorWithItsThreePartMessage)
     WriteInival(dir.path, 10, 5, 0, 0, 678910, 1, 2, "out");
     const EngineRun r = RunEngine(dir.path);
     EXPECT_EQ(r.status, 1);
+    // The generator's own words, after the setting to change and ended by a line end.
     EXPECT_EQ(r.err,
+              "inival.dat: the seeds are 0 and 678910; seed 0 must be 1 to 2147483562 and seed 1 "
+              "1 to 2147483398 (line 8).\n"
               " a, m, s out of order in mltmod - ABORT!"
               " a =   2082007225 s =            0 m =   2147483563\n"
-              " mltmod requires: 0 < a < m; 0 < s < m");
+              " mltmod requires: 0 < a < m; 0 < s < m\n");
     EXPECT_EQ(r.out, "");
 }
 

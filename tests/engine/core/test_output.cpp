@@ -286,23 +286,35 @@ TEST_F(OutputTest, SummaryBlocksForVisitedModelsInRisingOrderAtTheLastIteration)
     EXPECT_EQ(A.v[Acc::VarLogLin + 1], 0.125);
 }
 
-TEST_F(OutputTest, AFileThatCannotBeCreatedStopsAndLeavesTheEarlierOnesEmpty)
+TEST_F(OutputTest, AFileThatCannotBeCreatedStopsAndLeavesEveryOtherAsItWas)
 {
     SamplerState& S = *state_;
     S.cfg.CNP = 1;
     S.cfg.Csources = 1;
-    // A directory in the way of the NP file, then of the second per-source file.
+    // An earlier run's trace, then a directory in the way of the NP file: nothing is emptied,
+    // and the files this attempt created are gone again.
+    std::ofstream(dir_.path / "runUP.out") << "earlier trace\n";
     fs::create_directory(dir_.path / "runNP.out");
     EXPECT_EQ(StopMessageOfOpen(), "couldn't open " + (dir_.path / "runNP.out").string() + " for writing.\n");
-    EXPECT_TRUE(fs::exists(dir_.path / "runUP.out"));
-    EXPECT_EQ(File("run.art"), "");
+    EXPECT_EQ(File("runUP.out"), "earlier trace\n");
+    EXPECT_FALSE(fs::exists(dir_.path / "run.art"));
     EXPECT_FALSE(fs::exists(dir_.path / "run_P_source_1.out"));
     CloseOutputFiles(S);
 
     fs::remove(dir_.path / "runNP.out");
+    std::ofstream(dir_.path / "run_P_source_1.out") << "earlier frequencies\n";
     fs::create_directory(dir_.path / "run_P_source_2.out");
     EXPECT_EQ(StopMessageOfOpen(),
               "couldn't open " + (dir_.path / "run_P_source_2.out").string() + " for writing.\n");
+    EXPECT_EQ(File("run_P_source_1.out"), "earlier frequencies\n");
+    EXPECT_EQ(File("runUP.out"), "earlier trace\n");
+    EXPECT_FALSE(fs::exists(dir_.path / "runNP.out"));
+    CloseOutputFiles(S);
+
+    // Once every file opens, all are emptied for the new run.
+    fs::remove(dir_.path / "run_P_source_2.out");
+    OpenOutputFiles(S);
+    EXPECT_EQ(File("runUP.out"), "");
     EXPECT_EQ(File("run_P_source_1.out"), "");
     CloseOutputFiles(S);
 

@@ -416,3 +416,20 @@ TEST(UpdateLogLinMulti, ASingularPrecisionStopsInsteadOfReadingAMissingMatrix)
     const double b[4] = {0.1, 0.2, 0, 0};
     EXPECT_THROW(ModelJumpDensity(*S, 1, 3, b), FatalStopCalled);
 }
+
+TEST(DrawMvnDeathTest, ACovarianceTheLibraryRefusesIsAnnouncedWithTheSettingsToChange)
+{
+    // Not positive definite in single precision: the library stops with its own words, which
+    // now follow the settings that lead there and end with a line end.
+    MAT mean = mat_new(2, 1, MAT_NONE), cov = mat_new(2, 2, MAT_NONE);
+    mean[0][0] = mean[1][0] = 0.0;
+    cov[0][0] = 1e-50;
+    cov[1][1] = 1.0;
+    cov[0][1] = cov[1][0] = 0.0;
+    double out[2];
+    EXPECT_EXIT(DrawMvn(mean, cov, out), ::testing::ExitedWithCode(1),
+                "^The covariance of the log-linear coefficients has left single precision: .*aTau.*bTau.*\n"
+                " COVM not positive definite in SETGMN\n$");
+    mat_release(mean);
+    mat_release(cov);
+}

@@ -109,6 +109,7 @@ TEST(DiagnoseCli, RefusedInputNamesTheFileAndLine)
     dir.Write("word.out", "10 -5.0 0.5 2 0 1 0 0 0.4 0.6\n20 -5.0 0.5 2 0 x 0 0 0.4 0.6\n");
     dir.Write("empty.out", "");
     ::mkdir((dir / "folder.out").c_str(), 0755);
+    ::mkfifo((dir / "fifo.out").c_str(), 0600);
     const struct {
         std::string args, message;
     } cases[] = {
@@ -119,6 +120,8 @@ TEST(DiagnoseCli, RefusedInputNamesTheFileAndLine)
         {"notes.txt", "notes.txt: line 1: expected a number in column 1, found \"my\"."},
         {"missing.out", "missing.out: can't read it: No such file or directory."},
         {"folder.out", "folder.out: can't read it: it is a directory."},
+        {"fifo.out", "fifo.out: can't read it: it is not a regular file."},
+        {"/dev/zero", "/dev/zero: can't read it: it is not a regular file."},
         {"empty.out", "empty.out: the file holds no sample."},
         {"ragged.out", "ragged.out: line 2: 9 columns, the lines before have 10."},
         {"word.out", "word.out: line 2: expected a number in column 6, found \"x\"."},

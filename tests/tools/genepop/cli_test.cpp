@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <cstdlib>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <fstream>
 
 #include "EngineDataReader.h"
 #include "TempDir.h"
@@ -164,7 +167,7 @@ TEST(Cli, RefusedInputWritesNothing)
         {{dir / "s.gen", "-m", "3", "-f", dir / "none.csv"}, "none.csv: cannot open the file for reading."},
         {{dir / "s.gen", "-m", "3", "-l", dir / "f.csv", "-s", "1,2", "--g1", "0,0", "--g2", "0,0"}, "f.csv: 2 rows after the header; expected one row per sample"},
         {{dir / "none.gen", "-m", "3", "-s", "1,2", "--g1", "0,0", "--g2", "0,0"}, "none.gen: cannot open the file for reading."},
-        {{dir / "s.gen", "-m", "3", "-s", "1,2", "--g1", "0,0", "--g2", "0,0", "-o", dir / "no/such/dir/x"}, "x_source.txt: cannot write the file; expected a writable folder."},
+        {{dir / "s.gen", "-m", "3", "-s", "1,2", "--g1", "0,0", "--g2", "0,0", "-o", dir / "no/such/dir/x"}, "x_source.txt: cannot write the file (No such file or directory); expected a writable folder with room for it."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -209,4 +212,35 @@ TEST(Cli, ProgramExitStatus)
         EXPECT_EQ(WEXITSTATUS(raw), c.status);
     }
     EXPECT_EQ(dir.FileCount(), 4u);
+}
+
+TEST(Cli, HostileInputsAreRefusedAtOnceWithoutReadingThemIntoMemory)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.gen").c_str(), 0600), 0);
+    ::mkdir((dir / "folder.gen").c_str(), 0755);
+    // Sparse: 2 GiB of nothing, refused before a byte is read.
+    { std::ofstream(dir / "huge.gen"); }
+    std::filesystem::resize_file(dir / "huge.gen", 2LL << 30);
+    dir.Write("line.gen", "title\n" + std::string(2 << 20, 'A') + "\n");
+    dir.Write("s.gen", kSmall);
+    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{dir / "fifo.gen", "--list"}, dir / "fifo.gen" + ": it is a FIFO; expected a regular file."},
+        {{dir / "folder.gen", "--list"}, dir / "folder.gen" + ": it is a directory; expected a regular file."},
+        {{dir / "huge.gen", "--list"},
+         dir / "huge.gen" + ": 2147483648 bytes, more than any valid input (at most 1073741824)."},
+        {{dir / "line.gen", "--list"},
+         dir / "line.gen" + ", line 2: the line is longer than 1048576 characters; expected a GENEPOP text file."},
+        {{dir / "s.gen", "-m", "3", "-s", "1,2", "-f", dir / "fifo.csv"}, dir / "fifo.csv" + ": it is a FIFO; expected a regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, kExitRefused);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
