@@ -2,6 +2,11 @@
 // convergence figures beside the statistics.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -138,4 +143,18 @@ TEST_F(ChainsView, OpenTakesSeveralFilesAsTheChainsOfARun)
     ASSERT_EQ(w.ChainSeries.size(), 1u);
     EXPECT_TRUE(w.ChainSeries[0]->isActive());
     EXPECT_TRUE(w.mModel->toPlainText().contains("2 chains pooled"));
+}
+
+TEST_F(ChainsView, AFifoOrFolderIsRefusedAtOnceNamingIt)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifoUP.out");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TForm3& w = open({fifo});  // would block for ever if the reader opened it
+    ASSERT_EQ(dialogs_.errors.size(), 1);
+    EXPECT_EQ(dialogs_.errors[0], fifo + " is not a regular file, not a data file.");
+    dialogs_.openManyToReturn = {dir.path()};
+    w.OpenClick();
+    ASSERT_EQ(dialogs_.errors.size(), 2);
+    EXPECT_EQ(dialogs_.errors[1], dir.path() + " is a directory, not a data file.");
 }
