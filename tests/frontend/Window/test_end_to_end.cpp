@@ -92,4 +92,23 @@ TEST_F(EndToEnd, FourChainsRunAsOneSetAndPlotTogether)
     EXPECT_EQ(w.chains->value(), 1);
 }
 
+TEST_F(EndToEnd, AFullDiskIsShownAsAFailureWithTheEnginesReason)
+{
+    for (const char* name : {"source.dat", "mixture.dat"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_SOURCE_DIR "/tests/frontend/Window/data/") + name, workFile(name)));
+    ASSERT_TRUE(QFile::link("/dev/full", workFile("runUP.out")));
+    TForm1& w = window();
+    w.prog->setText(QStringLiteral(TRELLIN_PATH));
+    w.out_file->setText("run");
+    w.sample_size->setText("50");
+    w.interval->setText("1");
+
+    w.go->click();
+
+    EXPECT_TRUE(w.Ldone->text().startsWith("Failed !\n")) << w.Ldone->text().toStdString();
+    ASSERT_EQ(dialogs_.errors.size(), 1);
+    EXPECT_TRUE(dialogs_.errors[0].contains("No space left on device")) << dialogs_.errors[0].toStdString();
+    EXPECT_LT(w.progress->progress(), 100);
+}
+
 }  // namespace

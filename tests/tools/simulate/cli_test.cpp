@@ -1,4 +1,5 @@
 // The program itself: files on disk, the scenario file, exit statuses.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,3 +180,15 @@ TEST(SimulateExample, RunConfigurationHasTheTwentyLines)
 }
 
 }  // namespace
+
+TEST_F(SimulateProgram, AFullDiskOrAFifoIsAFailureNamingIt)
+{
+    fs::create_directories(dir_ / "full");
+    fs::create_symlink("/dev/full", dir_ / "full" / "truth.txt");
+    EXPECT_EQ(Run("--seed=3 --out-dir=full"), 1);
+    EXPECT_EQ(err_, "orvanta-simulate: cannot write 'full/truth.txt': No space left on device\n");
+
+    ASSERT_EQ(::mkfifo((dir_ / "scen").c_str(), 0600), 0);
+    EXPECT_EQ(Run("--scenario=scen"), 2);  // at once, not waiting for a writer
+    EXPECT_NE(err_.find("scenario file 'scen' is not a regular file"), std::string::npos) << err_;
+}
