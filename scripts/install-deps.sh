@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those missing).
 set -euo pipefail
-packages=(g++ make cmake libgtest-dev libbenchmark-dev
+packages=(g++ make cmake libgtest-dev libbenchmark-dev snakemake python3-matplotlib
           qt6-base-dev qt6-charts-dev libgl-dev fonts-dejavu-core xvfb xauth
           clang libclang-rt-dev)
 missing=()
