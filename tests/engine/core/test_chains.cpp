@@ -13,22 +13,11 @@
 #include <string>
 #include <utility>
 
+#include "EngineFolder.h"
 #include "core/Chains.h"
 #include "core/CommandLine.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 TEST(ChainSeeds, FirstChainKeepsTheSeedsOthersNeverZeroNorRepeated)
 {
@@ -151,48 +140,29 @@ TEST(CommandLine, ReadsTheOptionsAndNamesWhatIsWrong)
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
 // trellin on the bundled example, shortened, in a folder of its own.
-class ChainSetTest : public ::testing::Test {
+class ChainSetTest : public EngineFolder {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("orvanta-chains-" + std::to_string(::getpid()) + "-"
-                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        EngineFolder::SetUp();
         const fs::path examples = fs::path(ORVANTA_SOURCE_DIR) / "examples";
         fs::copy_file(examples / "source.dat", dir_ / "source.dat");
         fs::copy_file(examples / "mixture.dat", dir_ / "mixture.dat");
-        std::string inival = Slurp(examples / "inival.dat");
+        std::string inival = textfiles::ReadFile(examples / "inival.dat");
         const std::string length = "2000 10 5000";
         inival.replace(inival.find(length), length.size(), "100 10 300");
         std::ofstream(dir_ / "inival.dat", std::ios::binary) << inival;
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Result Run(const std::string& args)
-    {
-        const std::string cmd = "cd '" + dir_.string() + "' && timeout 300 '" TRELLIN_PATH "' " + args
-                              + " </dev/null >out.txt 2>err.txt";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"), Slurp(dir_ / "err.txt")};
-    }
-    std::string File(const std::string& name) { return Slurp(dir_ / name); }
-    fs::path dir_;
 };
 
 }  // namespace
 
 TEST_F(ChainSetTest, FourChainsWriteFourSetsTheFirstAsTheSingleRun)
 {
-    const Result single = Run("");
+    const EngineRun single = Run("");
     ASSERT_EQ(single.status, 0) << single.out;
-    const Result set = Run("--chains 4 --jobs 2");
+    const EngineRun set = Run("--chains 4 --jobs 2");
     ASSERT_EQ(set.status, 0) << set.out << set.err;
     // One progress text for the set: rising whole percentages, "100" once, at the end.
     std::istringstream in(set.out);
@@ -219,7 +189,7 @@ TEST_F(ChainSetTest, FourChainsWriteFourSetsTheFirstAsTheSingleRun)
     // Chain k alone (as a cluster job runs it) gives the same files as within the set.
     const std::string third = File("output_chain3UP.out");
     fs::remove(dir_ / "output_chain3UP.out");
-    const Result alone = Run("--chain 3");
+    const EngineRun alone = Run("--chain 3");
     ASSERT_EQ(alone.status, 0) << alone.out;
     EXPECT_EQ(File("output_chain3UP.out"), third);
 }
@@ -230,7 +200,7 @@ TEST_F(ChainSetTest, AFailingChainStopsTheSetNamingIt)
     std::string mixture = File("mixture.dat");
     mixture.resize(mixture.size() / 3);
     std::ofstream(dir_ / "mixture.dat", std::ios::binary) << mixture;
-    const Result r = Run("--chains 3");
+    const EngineRun r = Run("--chains 3");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(" of 3 failed: mixture data file mixture.dat: expected"), std::string::npos)
         << r.out;
@@ -242,7 +212,7 @@ TEST_F(ChainSetTest, ConfigurationFaultsAreReportedOnceForTheSet)
     std::string inival = File("inival.dat");
     inival.replace(inival.find("100 10 300"), 10, "100 0 300");
     std::ofstream(dir_ / "inival.dat", std::ios::binary) << inival;
-    const Result r = Run("--chains 2");
+    const EngineRun r = Run("--chains 2");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "inival.dat: the thinning interval is 0, expected at least 1.\n");
     EXPECT_FALSE(fs::exists(dir_ / "output_chain1UP.out"));
@@ -250,7 +220,7 @@ TEST_F(ChainSetTest, ConfigurationFaultsAreReportedOnceForTheSet)
 
 TEST_F(ChainSetTest, OptionsHelpAndVersion)
 {
-    Result r = Run("--help");
+    EngineRun r = Run("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, TrellinUsage);
     r = Run("--version");

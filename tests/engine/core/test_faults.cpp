@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "EngineFolder.h"
 #include "core/Driver.h"
 #include "core/FatalStop.h"
 #include "Fixtures.h"
@@ -24,32 +25,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Faults : public ::testing::Test {
+class Faults : public EngineFolder {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("orvanta-faults-" + std::to_string(::getpid()) + "-"
-                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        EngineFolder::SetUp();
         fs::copy_file(std::string(TEST_DATA_DIR) + "/two_source.dat", dir_ / "source.dat");
         fs::copy_file(std::string(TEST_DATA_DIR) + "/two_mixture.dat", dir_ / "mixture.dat");
         Configure();
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // The run configuration with one line replaced: 1-based line number and its new text.
     void Configure(int line = 0, const std::string& text = "", const std::string& flags = "0 0")
@@ -66,16 +50,7 @@ protected:
         std::ofstream out(dir_ / "inival.dat", std::ios::binary);
         for (const std::string& l : lines) out << l << "\n";
     }
-    Result Run()
-    {
-        const std::string cmd = "cd '" + dir_.string() + "' && timeout 30 '" TRELLIN_PATH "' </dev/null >out.txt 2>err.txt";
-        const int raw = std::system(cmd.c_str());
-        const Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"), Slurp(dir_ / "err.txt")};
-        EXPECT_NE(r.status, 124) << "timed out";
-        return r;
-    }
-    std::string File(const std::string& name) { return Slurp(dir_ / name); }
-    fs::path dir_;
+    EngineRun Run() { return EngineFolder::Run("", false, 30); }
 };
 
 bool EndsWith(const std::string& text, const std::string& end)
@@ -92,7 +67,7 @@ TEST_F(Faults, AFullDiskIsAFailedRunNeverADoneOne)
         fs::remove(dir_ / "outputUP.out");
         fs::remove(dir_ / "output.art");
         fs::create_symlink("/dev/full", dir_ / name);
-        const Result r = Run();
+        const EngineRun r = Run();
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(EndsWith(r.out, std::string("couldn't write ") + name + ": No space left on device.\n")) << r.out;
         EXPECT_EQ(r.out.find("100"), std::string::npos) << r.out;
@@ -116,11 +91,13 @@ TEST_F(Faults, AnOutputThatCannotBeOpenedLeavesTheEarlierRunsFilesUntouched)
         fs::remove(dir_ / outputs[blocked]);
         fs::create_directory(dir_ / outputs[blocked]);
         Configure(8, "999 888", "1 1");  // another chain: it would rewrite every file
-        const Result r = Run();
+        const EngineRun r = Run();
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, std::string("couldn't open ") + outputs[blocked] + " for writing.\n");
         for (int i = 0; i < 5; ++i)
-            if (i != blocked) EXPECT_EQ(File(outputs[i]), earlier[i]) << outputs[i];
+            if (i != blocked) {
+                EXPECT_EQ(File(outputs[i]), earlier[i]) << outputs[i];
+            }
         fs::remove(dir_ / outputs[blocked]);
         std::ofstream(dir_ / outputs[blocked], std::ios::binary) << earlier[blocked];
     }
@@ -146,7 +123,7 @@ TEST_F(Faults, SettingsAndCountsOutsideTheirBoundsAreRefusedNamingThem)
     };
     for (const auto& c : cases) {
         Configure(c.line, c.text);
-        const Result r = Run();
+        const EngineRun r = Run();
         EXPECT_EQ(r.status, 1) << c.text;
         EXPECT_EQ(r.out, c.message) << c.text;
         EXPECT_FALSE(fs::exists(dir_ / "outputUP.out")) << c.text;
@@ -160,7 +137,7 @@ TEST_F(Faults, SettingsAndCountsOutsideTheirBoundsAreRefusedNamingThem)
     ASSERT_NE(counts, std::string::npos);
     source.replace(counts, 2, "2147483647");
     std::ofstream(dir_ / "source.dat", std::ios::binary) << source;
-    Result r = Run();
+    EngineRun r = Run();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "source data file source.dat: the count of allele 1 of locus 1 of source 1 is 2147483647, "
                      "expected at most 1000000000.\n");
@@ -193,14 +170,14 @@ TEST_F(Faults, OnlyRegularFilesAreRead)
     };
     for (const auto& c : cases) {
         Configure(c.line, c.name);
-        const Result r = Run();
+        const EngineRun r = Run();
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.out, c.message) << c.name;
     }
     Configure();
     fs::remove(dir_ / "inival.dat");
     ASSERT_EQ(::mkfifo((dir_ / "inival.dat").c_str(), 0600), 0);
-    const Result r = Run();
+    const EngineRun r = Run();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "the run configuration inival.dat is a FIFO, expected a regular file.\n");
 }
@@ -209,14 +186,14 @@ TEST_F(Faults, AFileLargerThanAnyValidInputIsRefusedUnread)
 {
     // Sparse: no disk is used, and nothing of it may be read.
     fs::resize_file(dir_ / "source.dat", (1LL << 30) + 1);
-    const Result r = Run();
+    const EngineRun r = Run();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "source data file source.dat is 1073741825 bytes long, more than any valid input (at most "
                      "1073741824).\n");
 
     // A token far longer than any value is refused at its 64th character.
     std::ofstream(dir_ / "source.dat", std::ios::binary) << "header\n" << std::string(100000, '7') << " 2\n";
-    const Result t = Run();
+    const EngineRun t = Run();
     EXPECT_EQ(t.status, 1);
     EXPECT_EQ(t.out.substr(0, 60), "source data file source.dat: expected the number of sources ");
 }

@@ -1,6 +1,8 @@
 // The engine as the front end sees it: a process with progress text and an exit status.
 #include <gtest/gtest.h>
 
+#include "EngineFolder.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,38 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class TrellinTest : public ::testing::Test {
+class TrellinTest : public EngineFolder {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("orvanta-cli-" + std::to_string(::getpid()) + "-"
-                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs trellin in the test directory; stdin closed ("closed") or /dev/null.
-    Result Run(bool closeStdin = true)
-    {
-        const std::string cmd = "cd '" + dir_.string() + "' && timeout 60 '" TRELLIN_PATH "' "
-                              + std::string(closeStdin ? "<&-" : "</dev/null") + " >out.txt 2>err.txt";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"), Slurp(dir_ / "err.txt")};
-    }
+    EngineRun Run(bool closeStdin = true) { return EngineFolder::Run("", closeStdin, 60); }
     void WriteConfiguration(const std::string& chain)
     {
         std::ofstream(dir_ / "inival.dat", std::ios::binary)
@@ -62,14 +36,13 @@ protected:
         fs::copy_file(std::string(TEST_DATA_DIR) + "/two_source.dat", dir_ / "source.dat");
         fs::copy_file(std::string(TEST_DATA_DIR) + "/two_mixture.dat", dir_ / "mixture.dat");
     }
-    fs::path dir_;
 };
 
 }  // namespace
 
 TEST_F(TrellinTest, MissingFilesStopAtOnceWithStatusOne)
 {
-    Result r = Run();
+    EngineRun r = Run();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "couldn't open inival.dat for reading.\n");
 
@@ -88,7 +61,7 @@ TEST_F(TrellinTest, HundredIterationsPrintEveryPercentage)
 {
     CopyData();
     WriteConfiguration("4 25 0");
-    const Result r = Run();
+    const EngineRun r = Run();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::string expected;
     for (int q = 0; q < 100; ++q) expected += std::to_string(q) + " ";
@@ -99,7 +72,7 @@ TEST_F(TrellinTest, ZeroIterationsCreateEmptyFiles)
 {
     CopyData();
     WriteConfiguration("0 25 0");
-    const Result r = Run();
+    const EngineRun r = Run();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "0 100\n");
     EXPECT_TRUE(fs::exists(dir_ / "outputUP.out"));
@@ -111,7 +84,7 @@ TEST_F(TrellinTest, ShortRunsSkipPercentagesButNeverRepeat)
 {
     CopyData();
     WriteConfiguration("3 10 7");  // 37 iterations: rate lines every iteration
-    const Result r = Run();
+    const EngineRun r = Run();
     EXPECT_EQ(r.status, 0) << r.out;
     std::istringstream in(r.out);
     int previous = -1, q;
@@ -121,7 +94,7 @@ TEST_F(TrellinTest, ShortRunsSkipPercentagesButNeverRepeat)
     }
     EXPECT_EQ(previous, 100);
     // One rate line per iteration from k = 1, then the summary.
-    const std::string art = Slurp(dir_ / "output.art");
+    const std::string art = File("output.art");
     EXPECT_EQ(art.find("Model"), 36u * 55u);
 }
 
@@ -129,7 +102,7 @@ TEST_F(TrellinTest, BadInputStopsWithItsMessage)
 {
     CopyData();
     WriteConfiguration("4 0 0");
-    const Result r = Run();
+    const EngineRun r = Run();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "inival.dat: the thinning interval is 0, expected at least 1.\n");
 }
