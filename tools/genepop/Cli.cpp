@@ -37,14 +37,17 @@ Choosing the samples:
                           "label", or the first column when there is none
 
 Output:
-  -o, --output PREFIX     write PREFIX_source.txt, PREFIX_mixture.txt and
-                          PREFIX_alleles.csv (default: FILE without its extension)
+  -o, --output PREFIX     write PREFIX_source.txt, PREFIX_mixture.txt,
+                          PREFIX_alleles.csv and PREFIX_labels.txt (default: FILE
+                          without its extension)
       --list              list the samples of FILE.gen and write nothing
   -h, --help              show this text
 
 Alleles are recoded per locus: the alleles seen in the sources and the mixture,
 in ascending GENEPOP order, become engine codes 0, 1, 2, ... (at most 99 per
 locus); PREFIX_alleles.csv lists locus,locus_name,genepop_allele,engine_code.
+PREFIX_labels.txt names the sources, one per line in source order (the label,
+else the GENEPOP name): orvanta-diagnose --labels and the plot window read it.
 A mixture genotype is written as 100 * first code + second code, 99 standing for
 a missing allele: 312, 9999 (missing), 399 or 9903 (one allele missing; the
 engine skips such a locus for that individual, as it does a missing genotype).
@@ -208,7 +211,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 << " individuals, G1 " << NumberText(src.g1) << ", G2 " << NumberText(src.g2) << "\n";
         }
         out << "  mixture: " << converted.mixtureDescription << "\n";
-        out << "wrote " << paths.source << ", " << paths.mixture << ", " << paths.table << "\n";
+        out << "wrote " << paths.source << ", " << paths.mixture << ", " << paths.table << ", " << paths.labels << "\n";
         return kExitOk;
     } catch (const ImportError& e) {
         err << "genepop2orvanta: " << e.what() << "\n";

@@ -98,6 +98,10 @@ EngineData Convert(const GenepopData& data, const Selection& selection, const st
         EngineSource out;
         out.sample = src.sample;
         out.description = DescribeSample(data, labels, src.sample);
+        const std::string& given = labels.empty() ? std::string() : labels[static_cast<size_t>(src.sample)];
+        out.label = !given.empty() ? given : !sample.Name().empty() ? sample.Name() : "sample " + std::to_string(src.sample + 1);
+        for (char& c : out.label)
+            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
         out.g1 = src.g1;
         out.g2 = src.g2;
         out.individuals = static_cast<int>(sample.individuals.size());
@@ -177,6 +181,13 @@ std::string RecodingTableText(const EngineData& d)
         }
     }
     return out;
+}
+
+std::string LabelsFileText(const EngineData& d)
+{
+    std::string text;
+    for (const EngineSource& s : d.sources) text += s.label + "\n";
+    return text;
 }
 
 }  // namespace genepop

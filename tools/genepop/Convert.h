@@ -27,6 +27,7 @@ struct EngineLocus {
 struct EngineSource {
     int sample = 0;
     std::string description;
+    std::string label;  // its label, else its GENEPOP name: how results name the source
     double g1 = 0.0;
     double g2 = 0.0;
     int individuals = 0;
@@ -58,5 +59,7 @@ EngineData Convert(const GenepopData& data, const Selection& selection, const st
 std::string SourceFileText(const EngineData& d);
 std::string MixtureFileText(const EngineData& d);
 std::string RecodingTableText(const EngineData& d);
+// One source label per line, in source order (what orvanta-diagnose --labels and the viewer read).
+std::string LabelsFileText(const EngineData& d);
 
 }  // namespace genepop

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 OutputPaths PathsForPrefix(const std::string& prefix)
 {
-    return {prefix + "_source.txt", prefix + "_mixture.txt", prefix + "_alleles.csv"};
+    return {prefix + "_source.txt", prefix + "_mixture.txt", prefix + "_alleles.csv", prefix + "_labels.txt"};
 }
 
 std::string DefaultPrefix(const std::string& input)
@@ -26,22 +26,23 @@ std::string DefaultPrefix(const std::string& input)
 
 void WriteOutputs(const EngineData& d, const OutputPaths& paths)
 {
-    const std::string texts[3] = {SourceFileText(d), MixtureFileText(d), RecodingTableText(d)};
-    const std::string targets[3] = {paths.source, paths.mixture, paths.table};
-    for (int i = 0; i < 3; ++i) {
+    constexpr int kFiles = 4;
+    const std::string texts[kFiles] = {SourceFileText(d), MixtureFileText(d), RecodingTableText(d), LabelsFileText(d)};
+    const std::string targets[kFiles] = {paths.source, paths.mixture, paths.table, paths.labels};
+    for (int i = 0; i < kFiles; ++i) {
         for (int j = 0; j < i; ++j) {
-            if (targets[i] == targets[j]) throw ImportError(targets[i] + ": named for two outputs; expected three different file names.");
+            if (targets[i] == targets[j]) throw ImportError(targets[i] + ": named for two outputs; expected four different file names.");
         }
         if (targets[i] == d.genepopFile) throw ImportError(targets[i] + ": this is the input file; expected another output name.");
     }
-    std::string temps[3];
+    std::string temps[kFiles];
     auto removeTemps = [&temps] {
         std::error_code ignored;
         for (const std::string& t : temps) {
             if (!t.empty()) fs::remove(t, ignored);
         }
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kFiles; ++i) {
         temps[i] = targets[i] + ".part";
         std::ofstream out(temps[i], std::ios::binary | std::ios::trunc);
         if (out) out << texts[i];
@@ -53,7 +54,7 @@ void WriteOutputs(const EngineData& d, const OutputPaths& paths)
                               "); expected a writable folder with room for it.");
         }
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kFiles; ++i) {
         std::error_code ec;
         fs::rename(temps[i], targets[i], ec);
         if (ec) {

@@ -4,7 +4,6 @@ the workflow, output prefix "run", data read from ../data/) and labels.txt (one 
 line, empty when there are none), all in --out."""
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -91,14 +90,7 @@ def from_genepop(args):
         fail(done.stderr.strip())
     os.replace(prefix + "_source.txt", os.path.join(args.out, "source.dat"))
     os.replace(prefix + "_mixture.txt", os.path.join(args.out, "mixture.dat"))
-    # "  source 1: sample 2 (AFBIZEB9502, label Zebu), ..." names each source in engine order.
-    labels = []
-    for line in done.stdout.splitlines():
-        m = re.match(r"\s*source \d+: sample \d+ \(([^,)]*)(?:, label ([^)]*))?\)", line)
-        if m:
-            labels.append(m.group(2) or m.group(1))
-    with open(os.path.join(args.out, "labels.txt"), "w") as f:
-        f.write("".join(label + "\n" for label in labels))
+    os.replace(prefix + "_labels.txt", os.path.join(args.out, "labels.txt"))
     write_inival(os.path.join(args.out, "inival.dat"), run_values(args, args.generation))
 
 

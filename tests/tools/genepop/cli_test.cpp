@@ -127,6 +127,8 @@ TEST(Cli, ConvertsTheCattleExample)
     ASSERT_EQ(error, "");
     EXPECT_EQ(mix.g2, (std::vector<double>{1, 1, 1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(mix.num_mixture, 50);
+    // The breeds' labels name the sources, in source order, for the diagnostics and the viewer.
+    EXPECT_EQ(dir.Read("cattle_labels.txt"), "Zebu\nLagunaire\nNDama\nSomba\nAubrac\nCharolais\nLimousin\nSalers\n");
 
     // The example's run configuration names exactly these files (lines 16 and 18 of 20).
     std::istringstream inival(TempDir::ReadPath(kMicrobov + "inival.dat"));
@@ -211,7 +213,8 @@ TEST(Cli, ProgramExitStatus)
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), c.status);
     }
-    EXPECT_EQ(dir.FileCount(), 4u);
+    EXPECT_EQ(dir.FileCount(), 5u);  // s.gen and the four outputs of the good run
+    EXPECT_EQ(dir.Read("x_labels.txt"), "a2\nb1\n");  // GENEPOP names: no labels were given
 }
 
 TEST(Cli, HostileInputsAreRefusedAtOnceWithoutReadingThemIntoMemory)
