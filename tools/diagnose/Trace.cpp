@@ -36,6 +36,13 @@ bool Fail(TraceError& error, const std::string& path, long long line, const std:
     return false;
 }
 
+std::string Number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 std::string Shown(const char* token, size_t length)
 {
     std::string s(token, std::min<size_t>(length, 40));
@@ -112,25 +119,26 @@ bool ReadTrace(const std::string& path, long long burnIn, Trace& trace, TraceErr
             return Fail(error, path, number, std::to_string(n) + " columns, the lines before have "
                                                  + std::to_string(width) + ".");
         }
-        if (values[0] != std::floor(values[0]) || values[0] < 0)
-            return Fail(error, path, number, "column 1 is " + std::to_string(values[0])
+        // The engine writes the iteration as a 32-bit integer; anything else is not a trace.
+        if (values[0] != std::floor(values[0]) || values[0] < 0 || values[0] > 2147483647.0)
+            return Fail(error, path, number, "column 1 is " + Number(values[0])
                                                  + ", expected an iteration number: is this a sample trace (prefixUP.out)?");
         if (values[3] != std::floor(values[3]) || values[3] < 1 || values[3] > 9)
-            return Fail(error, path, number, "column 4 is " + std::to_string(values[3])
+            return Fail(error, path, number, "column 4 is " + Number(values[3])
                                                  + ", expected a model number from 1 to 9: is this a sample trace (prefixUP.out)?");
         if (values[2] < 0 || values[2] > 1)
-            return Fail(error, path, number, "column 3 (w) is " + std::to_string(values[2]) + ", expected 0 to 1.");
+            return Fail(error, path, number, "column 3 (w) is " + Number(values[2]) + ", expected 0 to 1.");
         double sum = 0;
         for (int c = TraceFixedColumns; c < n; ++c) {
             if (values[static_cast<size_t>(c)] < 0 || values[static_cast<size_t>(c)] > 1)
                 return Fail(error, path, number, "column " + std::to_string(c + 1) + " is "
-                                                     + std::to_string(values[static_cast<size_t>(c)])
+                                                     + Number(values[static_cast<size_t>(c)])
                                                      + ", expected a share from 0 to 1.");
             sum += values[static_cast<size_t>(c)];
         }
         if (std::fabs(sum - 1) > 1e-3)
             return Fail(error, path, number, "the shares in columns 9 to " + std::to_string(n) + " add up to "
-                                                 + std::to_string(sum) + ", expected 1: is this a sample trace (prefixUP.out)?");
+                                                 + Number(sum) + ", expected 1: is this a sample trace (prefixUP.out)?");
         if (number <= burnIn) continue;
         trace.iteration.push_back(static_cast<long long>(values[0]));
         for (int c = 1; c < n; ++c) trace.columns[static_cast<size_t>(c - 1)].push_back(values[static_cast<size_t>(c)]);

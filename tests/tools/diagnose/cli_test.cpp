@@ -108,6 +108,7 @@ TEST(DiagnoseCli, RefusedInputNamesTheFileAndLine)
     dir.Write("ragged.out", "10 -5.0 0.5 2 0 1 0 0 0.4 0.6\n20 -5.0 0.5 2 0 1 0 0 0.4\n");
     dir.Write("word.out", "10 -5.0 0.5 2 0 1 0 0 0.4 0.6\n20 -5.0 0.5 2 0 x 0 0 0.4 0.6\n");
     dir.Write("empty.out", "");
+    dir.Write("huge.out", "1e99 -5.0 0.5 2 0 1 0 0 0.4 0.6\n");  // found by fuzzing: no integer holds it
     ::mkdir((dir / "folder.out").c_str(), 0755);
     ::mkfifo((dir / "fifo.out").c_str(), 0600);
     const struct {
@@ -115,7 +116,7 @@ TEST(DiagnoseCli, RefusedInputNamesTheFileAndLine)
     } cases[] = {
         {"np.out", "np.out: line 1: 9 columns, a sample trace has at least 10 (iteration, log-likelihood, w, model, "
                    "4 coefficients, 2 or more shares)."},
-        {"p.out", "p.out: line 1: column 4 is 0.300000, expected a model number from 1 to 9: is this a sample trace "
+        {"p.out", "p.out: line 1: column 4 is 0.3, expected a model number from 1 to 9: is this a sample trace "
                   "(prefixUP.out)?"},
         {"notes.txt", "notes.txt: line 1: expected a number in column 1, found \"my\"."},
         {"missing.out", "missing.out: can't read it: No such file or directory."},
@@ -123,6 +124,8 @@ TEST(DiagnoseCli, RefusedInputNamesTheFileAndLine)
         {"fifo.out", "fifo.out: can't read it: it is not a regular file."},
         {"/dev/zero", "/dev/zero: can't read it: it is not a regular file."},
         {"empty.out", "empty.out: the file holds no sample."},
+        {"huge.out", "huge.out: line 1: column 1 is 1e+99, expected an iteration number: is this a sample trace "
+                     "(prefixUP.out)?"},
         {"ragged.out", "ragged.out: line 2: 9 columns, the lines before have 10."},
         {"word.out", "word.out: line 2: expected a number in column 6, found \"x\"."},
         {"two.out three.out", "three.out: 11 columns, but two.out has 10: the chains must come from one configuration."},
