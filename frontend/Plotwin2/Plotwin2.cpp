@@ -423,6 +423,18 @@ void TForm3::LoadDataFile()
                                                                      : QStringLiteral("not a regular file")));
         return;
     }
+    // Chains of one run have the same columns; anything else would be pooled into nonsense.
+    for (qsizetype i = 1; i < ChainFileNames.size(); ++i) {
+        const int other = CountColumns(ChainFileNames[i]);
+        if (other != columns) {
+            dialogs_.error(this, QStringLiteral("%1 has %2 columns and %3 has %4: these are not chains of one run; "
+                                                "only %1 is shown.")
+                                     .arg(DataFileName).arg(columns).arg(ChainFileNames[i]).arg(other));
+            showFiles({DataFileName});
+            ChainRowCounts.assign(1, RowCount);
+            break;
+        }
+    }
 
     xi->clear();
     for (QWidget* w : std::initializer_list<QWidget*>{xi, normal, mean, histo, density, Cutin, Cutout, Tburnin,

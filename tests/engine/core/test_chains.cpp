@@ -2,6 +2,7 @@
 // as a process.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "EngineFolder.h"
 #include "core/Chains.h"
@@ -230,4 +232,46 @@ TEST_F(ChainSetTest, OptionsHelpAndVersion)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "trellin: unknown option '--chians'. Try 'trellin --help'.\n");
     EXPECT_FALSE(fs::exists(dir_ / "outputUP.out"));
+}
+
+TEST_F(ChainSetTest, StoppingTheSetStopsItsChains)
+{
+    // Long enough to be stopped half way.
+    std::string inival = File("inival.dat");
+    inival.replace(inival.find("100 10 300"), 10, "100000 10 300");
+    std::ofstream(dir_ / "inival.dat", std::ios::binary) << inival;
+    const std::string command = "cd '" + dir_.string() + "' && exec '" TRELLIN_PATH "' --chains 2 </dev/null >out.txt 2>&1";
+    const pid_t set = ::fork();
+    ASSERT_GE(set, 0);
+    if (set == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The chains are the set's children: find them once both run.
+    std::vector<pid_t> chains;
+    for (int tries = 0; tries < 500 && chains.size() < 2; ++tries) {
+        ::usleep(10000);
+        chains.clear();
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream status(entry.path() / "status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("PPid:", 0) == 0 && std::stoi(line.substr(5)) == set) chains.push_back(std::stoi(name));
+        }
+    }
+    ASSERT_EQ(chains.size(), 2u);
+    ASSERT_EQ(::kill(set, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(set, &status, 0), set);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    for (pid_t chain : chains) {
+        bool gone = false;
+        for (int tries = 0; tries < 500 && !gone; ++tries) {
+            gone = ::kill(chain, 0) != 0;
+            if (!gone) ::usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "chain process " << chain << " outlived its set";
+        if (!gone) ::kill(chain, SIGKILL);
+    }
 }

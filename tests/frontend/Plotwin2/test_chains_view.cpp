@@ -158,3 +158,17 @@ TEST_F(ChainsView, AFifoOrFolderIsRefusedAtOnceNamingIt)
     ASSERT_EQ(dialogs_.errors.size(), 2);
     EXPECT_EQ(dialogs_.errors[1], dir.path() + " is a directory, not a data file.");
 }
+
+TEST_F(ChainsView, FilesOfDifferentRunsAreNotPooled)
+{
+    // A trace of another data set (three shares, not six) among the chains: named, and left out.
+    QTemporaryDir dir;
+    TempFiles files;
+    const QString other = files.writeUp("otherUP.out", {UpRow{10, -5.0, 0.5, 1, {}, {0.2, 0.3, 0.5}}});
+    TForm3& w = open({Chain(1), other});
+    ASSERT_EQ(dialogs_.errors.size(), 1);
+    EXPECT_TRUE(dialogs_.errors[0].contains("these are not chains of one run")) << dialogs_.errors[0].toStdString();
+    EXPECT_EQ(w.ChainFileNames, QStringList{Chain(1)});
+    EXPECT_TRUE(w.ChainSeries.empty());
+    EXPECT_EQ(w.Serie->count(), 149);
+}
