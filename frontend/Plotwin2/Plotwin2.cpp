@@ -684,11 +684,17 @@ void TForm3::DrawSummary()
     for (const IntervalBar& bar : s.intervals)
         hpdis->add(bar.start, bar.end, bar.y, bar.label, bar.color);
     if (s.bestModel > 0) {
+        // Probabilities, not sample counts: the axis reads as the chart's title says.
+        long long total = 0;
+        for (long long count : s.modelCounts)
+            total += count;
         for (int mNumber = 1; mNumber <= 9; ++mNumber)
-            model->addXY(mNumber, static_cast<double>(s.modelCounts[static_cast<size_t>(mNumber - 1)]));
+            model->addXY(mNumber, static_cast<double>(s.modelCounts[static_cast<size_t>(mNumber - 1)])
+                                      / static_cast<double>(total));
     }
     mModel->setPlainText(s.lines.join(QLatin1Char('\n')));
-    if (s.gauge)
+    wgauge->setNote(s.wFixed ? QStringLiteral("w not estimated (F0 run)") : QString());
+    if (s.gauge && !s.wFixed)
         wgauge->setProgress(*s.gauge);
 }
 

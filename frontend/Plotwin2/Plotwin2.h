@@ -17,6 +17,7 @@
 class ChartPrinter;
 class Dialogs;
 class Gauge;
+class RedGauge;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -115,7 +116,7 @@ public:
     IntervalSeries* hpdis;
     QLabel* Label3;
     QLabel* Label4;
-    Gauge* wgauge;
+    RedGauge* wgauge;
     QPlainTextEdit* mModel;
 
     // Main menu

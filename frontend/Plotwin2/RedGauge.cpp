@@ -3,6 +3,12 @@
 #include <QPainter>
 #include <QRegion>
 
+void RedGauge::setNote(const QString& note)
+{
+    note_ = note;
+    update();
+}
+
 void RedGauge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -11,6 +17,11 @@ void RedGauge::paintEvent(QPaintEvent*)
     painter.fillRect(inner, palette().color(QPalette::Button));
     painter.setPen(QColor(128, 128, 128));
     painter.drawRect(outer);
+    if (!note_.isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.drawText(inner, Qt::AlignCenter, note_);
+        return;
+    }
 
     const int span = maximum() - minimum();
     const int filled = span > 0 ? static_cast<int>(static_cast<qint64>(inner.width()) * (value() - minimum()) / span) : 0;

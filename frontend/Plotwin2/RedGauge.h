@@ -8,6 +8,13 @@ class RedGauge : public Gauge {
 public:
     explicit RedGauge(QWidget* parent = nullptr) : Gauge(parent) {}
 
+    // A text shown instead of the bar and its percentage (empty: the percentage).
+    void setNote(const QString& note);
+    QString note() const { return note_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString note_;
 };

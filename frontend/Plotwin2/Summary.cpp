@@ -200,6 +200,8 @@ Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources)
     }
 
     std::vector<double> w = readKept(kWColumn);
+    // An F0 run holds w at 1 and never moves it.
+    summary.wFixed = !w.empty() && std::all_of(w.begin(), w.end(), [](double v) { return v == 1.0; });
     if (!w.empty()) {
         std::sort(w.begin(), w.end());
         const Interval window = NarrowestInterval(w, 95);

@@ -39,6 +39,7 @@ struct Summary {
     int bestModel = 0;          // 1 to 9; 0 without a kept row
     QStringList lines;          // the model text
     std::optional<int> gauge;   // mode of w in per cent
+    bool wFixed = false;        // every kept w is exactly 1: an F0 run, w not estimated
     // Several chains: each chain's model probabilities and their largest difference.
     std::vector<std::array<double, 9>> chainModelProbabilities;
     double modelSpread = 0.0;

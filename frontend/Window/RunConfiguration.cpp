@@ -77,7 +77,7 @@ QByteArray composeConfiguration(const RunSettings& s, QString* error)
     t += "option (1=RJMCMC, 0=MCMC) - initial model\n";
     t += integer(s.RJMCMC ? 1 : 0) + ' ' + integer(s.modelIndex + 1) + '\n';
     t += "Output files name\n";
-    t += (s.outdir + s.out_file).toLocal8Bit() + '\n';
+    t += OutputPrefixPath(s.outdir, s.out_file).toLocal8Bit() + '\n';
     t += "Generation\n";
     t += s.F1 ? "1\n" : "0\n";
     t += "Source file name\n";
@@ -104,4 +104,12 @@ bool writeConfiguration(const RunSettings& settings, QString* error)
         return false;
     }
     return true;
+}
+
+QString OutputPrefixPath(const QString& folder, const QString& prefix)
+{
+    // A folder typed without its final "/" is still the folder, not the start of a name.
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder + prefix;
+    return folder + QLatin1Char('/') + prefix;
 }

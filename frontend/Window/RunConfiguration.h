@@ -34,3 +34,7 @@ QByteArray composeConfiguration(const RunSettings& settings, QString* error);
 // Composes and writes the file in the current directory. A field that does not convert leaves
 // any earlier file untouched. `error` receives the message to show.
 bool writeConfiguration(const RunSettings& settings, QString* error);
+
+// The output files' path before their suffixes: the output folder joined with the prefix, the
+// separator added when the folder lacks it ("/data/colony" + "run" -> "/data/colony/run").
+QString OutputPrefixPath(const QString& folder, const QString& prefix);

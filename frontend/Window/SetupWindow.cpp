@@ -584,9 +584,9 @@ void TForm1::plotClick()
     QStringList paths;
     if (chains->value() > 1) {
         for (int k = 1; k <= chains->value(); ++k)
-            paths << outdir->text() + out_file->text() + QStringLiteral("_chain%1UP.out").arg(k);
+            paths << OutputPrefixPath(outdir->text(), out_file->text()) + QStringLiteral("_chain%1UP.out").arg(k);
     } else {
-        paths << outdir->text() + out_file->text() + QStringLiteral("UP.out");
+        paths << OutputPrefixPath(outdir->text(), out_file->text()) + QStringLiteral("UP.out");
     }
     for (const QString& path : paths) {
         QFile probe(path);

@@ -20,6 +20,7 @@
 #include "FakePlotServices.h"
 #include "PlotFixtures.h"
 #include "Plotwin2/Plotwin2.h"
+#include "Plotwin2/RedGauge.h"
 #include "Plotwin2/Summary.h"
 #include "diagnose/Convergence.h"
 
@@ -120,10 +121,11 @@ TEST_F(ChainsView, SummaryPoolsTheChainsAndShowsTheirModelSpread)
     TForm3& w = open({Chain(1), Chain(2), Chain(3), Chain(4)});
     const QString text = w.mModel->toPlainText();
     EXPECT_TRUE(text.contains("4 chains pooled; their model probabilities differ by up to")) << text.toStdString();
-    long long counted = 0;
+    double total = 0;
     for (int m = 0; m < w.model->count(); ++m)
-        counted += static_cast<long long>(w.model->points()[m].y());
-    EXPECT_EQ(counted, 4 * 149);
+        total += w.model->points()[m].y();
+    EXPECT_NEAR(total, 1.0, 1e-12);
+    EXPECT_NEAR(w.model->y(1), Expected("expected_four.tsv", "model_2", "mean"), 1e-12);  // pooled
     // The pooled shares are the pooled means of the traces.
     ASSERT_EQ(w.pie->count(), 6);
     const double x1 = Expected("expected_four.tsv", "x_1", "mean");
@@ -171,4 +173,27 @@ TEST_F(ChainsView, FilesOfDifferentRunsAreNotPooled)
     EXPECT_EQ(w.ChainFileNames, QStringList{Chain(1)});
     EXPECT_TRUE(w.ChainSeries.empty());
     EXPECT_EQ(w.Serie->count(), 149);
+}
+
+TEST_F(ChainsView, ModelChartReadsAsProbabilityAndAnF0RunSaysWIsNotEstimated)
+{
+    TempFiles files;
+    std::vector<UpRow> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.push_back(UpRow{i, -50.0, 1.0, i <= 10 ? 2 : 6, {}, {0.25, 0.75}});  // F0: w held at 1
+    TForm3& w = open({files.writeUp("f0UP.out", rows)});
+    ASSERT_EQ(w.model->count(), 9);
+    EXPECT_DOUBLE_EQ(w.model->y(1), 0.25);
+    EXPECT_DOUBLE_EQ(w.model->y(5), 0.75);
+    EXPECT_EQ(w.model->markText(5), "75 %");  // the percentage marks stay
+    w.Chart3->sync();
+    EXPECT_LE(w.Chart3->axisRange(Qt::Vertical).second, 1.0);
+    EXPECT_EQ(w.wgauge->note(), "w not estimated (F0 run)");
+
+    // An F1 run's w is estimated: its mode in per cent, no note.
+    for (UpRow& r : rows)
+        r.w = 0.3;
+    TForm3& f1 = open({files.writeUp("f1UP.out", rows)});
+    EXPECT_TRUE(f1.wgauge->note().isEmpty());
+    EXPECT_EQ(f1.wgauge->progress(), 30);
 }

@@ -1,6 +1,6 @@
 #include "FakePlotServices.h"
 #include "PlotFixtures.h"
-#include "Platform/Gauge.h"
+#include "Plotwin2/RedGauge.h"
 #include "Plotwin2/Plotwin2.h"
 #include "Plotwin2/SpinEdit.h"
 
@@ -502,7 +502,7 @@ TEST_F(PlotWindow, RefreshAfterABurnInChangeRedrawsStatisticsAndSummary)
     EXPECT_NE(w.pie->value(0), slice);
     EXPECT_NE(w.wgauge->progress(), gauge);
     EXPECT_EQ(w.wgauge->progress(), 80);
-    EXPECT_EQ(w.model->y(8), 30);
+    EXPECT_EQ(w.model->y(8), 1.0);  // all 30 kept rows in model 9: a probability of 1
     EXPECT_EQ(w.model->y(2), 0);
 }
 

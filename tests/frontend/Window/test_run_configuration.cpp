@@ -167,3 +167,24 @@ TEST_F(ConfigurationFile, AFileThatCannotBeCreatedIsReported)
 }
 
 }  // namespace
+
+TEST(RunConfiguration, TheOutputFolderIsJoinedAsAFolder)
+{
+    const struct {
+        const char* folder;
+        const char* prefix;
+        const char* path;
+    } cases[] = {
+        {"/data/colony/", "run", "/data/colony/run"},
+        {"/data/colony", "run", "/data/colony/run"},  // typed without its "/": still the folder
+        {"", "run", "run"},                           // the current folder
+        {"/", "run", "/run"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutputPrefixPath(c.folder, c.prefix), QString::fromLatin1(c.path)) << c.folder;
+    RunSettings s = defaults();
+    s.outdir = "/data/colony";
+    s.out_file = "run";
+    QString error;
+    EXPECT_EQ(lines(composeConfiguration(s, &error)).value(11), "/data/colony/run");
+}
