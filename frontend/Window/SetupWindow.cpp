@@ -12,11 +12,14 @@
 #include "Plotwin2/Plotwin2.h"
 #include "Window/EpsilonLink.h"
 #include "Window/RunConfiguration.h"
+#include "Window/RunController.h"
 #include "Window/RunMonitor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -40,14 +43,6 @@ namespace {
 
 const QString kStart = QStringLiteral("Start");
 const QString kStop = QStringLiteral("Stop");
-
-// Reads fit the 1024-byte receive buffer with room for the terminator.
-constexpr long kReadSize = 1023;
-constexpr int kPollWaitMs = 10;
-// Output kept for the error report of a failed run.
-constexpr qsizetype kKeptOutput = 1 << 20;
-// Reads after the engine has ended: what it wrote last, not an endless stream of a leftover.
-constexpr int kMaxDrainReads = 1024;
 
 template <class T>
 T* named(T* widget, const char* name)
@@ -608,19 +603,6 @@ void TForm1::goClick()
         startRun();
 }
 
-long TForm1::readChunk(QByteArray& output)
-{
-    char buffer[kReadSize + 1];
-    const long n = engine_->read(buffer, kReadSize);
-    if (n <= 0)
-        return n;
-    buffer[n] = '\0';
-    progress->setProgress(progressValue(buffer));
-    if (output.size() < kKeptOutput)
-        output.append(buffer, n);
-    return n;
-}
-
 void TForm1::startRun()
 {
     QString error;
@@ -630,87 +612,68 @@ void TForm1::startRun()
         return;
     }
 
-    std::unique_ptr<EngineProcess> engine = services_.newEngine();
+    auto run = std::make_unique<RunController>(services_.newEngine());
     QStringList arguments;
     if (chains->value() > 1)
         arguments << QStringLiteral("--chains") << QString::number(chains->value());
-    switch (engine->startWith(prog->text(), arguments)) {
+    switch (run->start(prog->text(), arguments)) {
     case EngineProcess::StartResult::Started:
         break;
     case EngineProcess::StartResult::PipeFailed:
-        services_.dialogs->error(this, QStringLiteral("Couldn't create a pipe: %1.")
-                                           .arg(engine->errorString()));
+        services_.dialogs->error(this, QStringLiteral("Couldn't create a pipe: %1.").arg(run->errorString()));
         return;
     case EngineProcess::StartResult::SpawnFailed:
         services_.dialogs->error(this, QStringLiteral("Can't execute command."));
         return;
     }
-    engine_ = std::move(engine);
+    run_ = std::move(run);
 
     QElapsedTimer clock;  // monotonic: a run over midnight or a clock change still adds up
     clock.start();
     go->setText(kStop);
     Ldone->clear();
-    aborted_ = false;
-    finished_ = false;
     running_ = true;
 
-    QByteArray output;
-    bool pipeBroken = false;
-    // The engine runs on after a pipe failure; the loop keeps watching the process so that it
-    // can still be stopped and its end reported.
-    auto pipeFailed = [&] {
-        pipeBroken = true;
-        services_.dialogs->error(this, QStringLiteral("Reading the engine's output failed: %1.")
-                                           .arg(engine_->errorString()));
-    };
-    while (!finished_) {
-        const long available = pipeBroken ? 0 : engine_->peek();
-        if (available < 0) {
-            pipeFailed();
-        } else if (available > 0) {
-            if (readChunk(output) < 0)
-                pipeFailed();
-            QCoreApplication::processEvents();
-        } else if (engine_->waitFinished(kPollWaitMs)) {
-            // What the engine wrote just before it ended may still be in the pipe.
-            for (int i = 0; i < kMaxDrainReads && !pipeBroken && engine_->peek() > 0; ++i)
-                if (readChunk(output) <= 0)
-                    break;
-            finished_ = true;
-        } else {
-            QCoreApplication::processEvents();
-        }
-    }
+    // The run is watched from the event loop, so it goes on being watched while a dialog (the
+    // Stop confirmation) is open; Start returns when it has ended.
+    QEventLoop wait;
+    connect(run_.get(), &RunController::progressed, this, [this](long value) { progress->setProgress(value); });
+    connect(run_.get(), &RunController::pipeFailed, this, [this](const QString& reason) {
+        services_.dialogs->error(this, QStringLiteral("Reading the engine's output failed: %1.").arg(reason));
+    });
+    connect(run_.get(), &RunController::finished, &wait, &QEventLoop::quit);
+    if (run_->running())
+        wait.exec();
 
-    const int exitCode = engine_->exitCode();
-    engine_.reset();
+    const std::unique_ptr<RunController> ended = std::move(run_);
     running_ = false;
     go->setText(kStart);
     const qint64 elapsed = clock.elapsed();
 
-    if (aborted_) {
+    switch (ended->outcome()) {
+    case RunOutcome::Aborted:
         Ldone->setText(outcomeText(RunOutcome::Aborted, elapsed));
-    } else if (exitCode != 0) {
+        break;
+    case RunOutcome::Failed:
         Ldone->setText(outcomeText(RunOutcome::Failed, elapsed));
-        services_.dialogs->error(this, failureText(output, exitCode));
-    } else {
+        services_.dialogs->error(this, failureText(ended->output(), ended->exitCode()));
+        break;
+    case RunOutcome::Done:
         Ldone->setText(outcomeText(RunOutcome::Done, elapsed));
         progress->setProgress(100);
         if (shutdown->isChecked())
             services_.shutdownService->shutdown();
+        break;
     }
 }
 
 void TForm1::stopRun()
 {
-    if (!services_.dialogs->confirm(this,
-                                    QStringLiteral("      Are you sure ?\n The program is still running...")))
-        return;
-    if (engine_)
-        engine_->terminate();
-    aborted_ = true;
-    finished_ = true;
+    const bool confirmed = services_.dialogs->confirm(
+        this, QStringLiteral("      Are you sure ?\n The program is still running..."));
+    // The run may have ended while the question was open: then its own outcome stands.
+    if (confirmed && run_ && run_->running())
+        run_->abort();
 }
 
 void TForm1::FormCloseQuery(bool& canClose)
@@ -722,11 +685,8 @@ void TForm1::FormCloseQuery(bool& canClose)
 void TForm1::FormClose()
 {
     // An interrupted run counts as aborted, so it never leads to a shutdown.
-    if (running_ && engine_) {
-        engine_->terminate();
-        aborted_ = true;
-    }
-    finished_ = true;
+    if (run_ && run_->running())
+        run_->abort();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QSpinBox;
+class RunController;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -163,7 +164,6 @@ private:
     void startRun();
     void stopRun();
     // Reads one chunk into the gauge and the kept output; the count read, -1 on failure.
-    long readChunk(QByteArray& output);
 
     Services services_;
     // The current directory when the window was created; Restore goes back to it.
@@ -175,8 +175,6 @@ private:
     bool trackDriving_ = false;
 
     // The engine of the current or last run.
-    std::unique_ptr<EngineProcess> engine_;
+    std::unique_ptr<RunController> run_;
     bool running_ = false;
-    bool finished_ = false;
-    bool aborted_ = false;
 };

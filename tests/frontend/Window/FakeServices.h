@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 class FakeDialogs : public Dialogs {
 public:
@@ -26,9 +27,13 @@ public:
 
     void error(QWidget*, const QString& text) override { errors << text; }
     void message(QWidget*, const QString&, const QString&) override {}
+    // Runs while a confirmation is "open", as a user takes time to answer.
+    std::function<void()> whileConfirming;
     bool confirm(QWidget*, const QString& text) override
     {
         confirmations << text;
+        if (whileConfirming)
+            whileConfirming();
         if (answers.empty())
             return true;
         const bool answer = answers.front();

@@ -179,6 +179,34 @@ TEST_F(Launcher, StopConfirmedEndsTheEngineAsAborted)
     EXPECT_LT(took, 10000);
 }
 
+TEST_F(Launcher, ARunThatEndsWhileTheStopQuestionIsOpenKeepsItsTrueOutcome)
+{
+    TForm1& w = window();
+    w.prog->setText(engine("printf '0 '\nsleep 0.2\nprintf '50 '\nsleep 0.3\nprintf '100\\n'\n"));
+    w.shutdown->setChecked(true);
+    QList<int>& gauge = recordGauge();
+    // The user takes a second to answer; meanwhile the engine finishes. The late "yes" must
+    // not turn a complete run into an aborted one, and the gauge follows the engine throughout.
+    bool endedWhileOpen = false;
+    dialogs_.whileConfirming = [&] {
+        QTest::qWaitFor([&] { return w.progress->progress() == 100 || !w.running(); }, 3000);
+        QTest::qWait(200);
+        endedWhileOpen = w.go->text() == "Start" || w.progress->progress() == 100;
+    };
+    dialogs_.answers = {true};
+    atGauge(0, [&] { w.go->click(); });
+
+    run();
+
+    EXPECT_EQ(dialogs_.confirmations, QStringList{kStopQuestion});
+    EXPECT_TRUE(endedWhileOpen);
+    EXPECT_TRUE(gauge.contains(50));
+    EXPECT_TRUE(w.Ldone->text().startsWith("Done !\n")) << w.Ldone->text().toStdString();
+    EXPECT_EQ(w.progress->progress(), 100);
+    EXPECT_EQ(shutdown_.calls, 1);  // a complete run, so the shutdown box counts
+    EXPECT_EQ(w.go->text(), "Start");
+}
+
 TEST_F(Launcher, StopCancelledLetsTheRunFinish)
 {
     TForm1& w = window();
