@@ -57,9 +57,10 @@ QColor ChainColor(int k)
     return palette[(k - 2) % 8];
 }
 
-QString conversionError(const QString& text)
+// Names the field, as its caption does.
+QString conversionError(const QString& field, const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+    return QStringLiteral("%1: '%2' is not a valid integer value").arg(field, text);
 }
 
 }  // namespace
@@ -536,12 +537,12 @@ std::optional<DataRange> TForm3::currentRange()
 {
     const std::optional<long long> burnIn = WholeNumber(Cutin->text());
     if (!burnIn) {
-        dialogs_.error(this, conversionError(Cutin->text()));
+        dialogs_.error(this, conversionError(QStringLiteral("Burn-in"), Cutin->text()));
         return std::nullopt;
     }
     const std::optional<long long> burnOut = WholeNumber(Cutout->text());
     if (!burnOut) {
-        dialogs_.error(this, conversionError(Cutout->text()));
+        dialogs_.error(this, conversionError(QStringLiteral("Burn-out"), Cutout->text()));
         return std::nullopt;
     }
     return DataRange{*burnIn, *burnOut, RowCount};
@@ -658,7 +659,7 @@ bool TForm3::PlotColumn(int k)
     HPDI->setText(t.hpdi);
     width->setText(t.width);
     if (!level) {
-        dialogs_.error(this, conversionError(Cpc->text()));
+        dialogs_.error(this, conversionError(QStringLiteral("Level"), Cpc->text()));
         return false;
     }
     return true;

@@ -56,13 +56,25 @@ QByteArray composeConfiguration(const RunSettings& s, QString* error)
 {
     int sampleSize, interval, burnIn, seed0, seed1;
     double epsW, epsX, epsP, sigmap, alphax, gamma1, gamma2;
+    // Each error names its field, as the window captions it.
+    auto named = [error](const char* field, bool ok) {
+        if (!ok && error)
+            *error = QString::fromLatin1(field) + QStringLiteral(": ") + *error;
+        return ok;
+    };
     // In the order of the file, so the first bad field is the one reported.
-    if (!toInteger(s.sample_size, &sampleSize, error) || !toInteger(s.interval, &interval, error)
-        || !toInteger(s.Burn_in, &burnIn, error) || !toReal(s.epsilon_w, &epsW, error)
-        || !toReal(s.epsilon_x, &epsX, error) || !toReal(s.epsilon_p, &epsP, error)
-        || !toReal(s.sigmap, &sigmap, error) || !toReal(s.alphax, &alphax, error)
-        || !toReal(s.gamma1, &gamma1, error) || !toReal(s.gamma2, &gamma2, error)
-        || !toInteger(s.seed0, &seed0, error) || !toInteger(s.seed1, &seed1, error))
+    if (!named("Sample size", toInteger(s.sample_size, &sampleSize, error))
+        || !named("Thinning interval", toInteger(s.interval, &interval, error))
+        || !named("Burn-in period", toInteger(s.Burn_in, &burnIn, error))
+        || !named("Epsilon w", toReal(s.epsilon_w, &epsW, error))
+        || !named("Epsilon x", toReal(s.epsilon_x, &epsX, error))
+        || !named("Epsilon p", toReal(s.epsilon_p, &epsP, error))
+        || !named("Variance for loglinear model for mu", toReal(s.sigmap, &sigmap, error))
+        || !named("AlphaX variance proposal", toReal(s.alphax, &alphax, error))
+        || !named("Gamma parameter aTau", toReal(s.gamma1, &gamma1, error))
+        || !named("Gamma parameter bTau", toReal(s.gamma2, &gamma2, error))
+        || !named("Seed 0", toInteger(s.seed0, &seed0, error))
+        || !named("Seed 1", toInteger(s.seed1, &seed1, error)))
         return QByteArray();
 
     QByteArray t;

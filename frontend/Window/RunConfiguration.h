@@ -28,7 +28,8 @@ struct RunSettings {
 bool toInteger(const QString& text, int* value, QString* error);
 bool toReal(const QString& text, double* value, QString* error);
 
-// The twenty lines of the file. Empty with `error` set when a field does not convert.
+// The twenty lines of the file. Empty with `error` set when a field does not convert; the error
+// names the field ("Sample size: '' is not a valid integer value.").
 QByteArray composeConfiguration(const RunSettings& settings, QString* error);
 
 // Composes and writes the file in the current directory. A field that does not convert leaves

@@ -586,7 +586,8 @@ void TForm1::plotClick()
     for (const QString& path : paths) {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly)) {
-            services_.dialogs->error(this, QStringLiteral("Couldn't open output file.\n"));
+            services_.dialogs->error(this, QStringLiteral("Couldn't open output file %1: %2.")
+                                               .arg(QFileInfo(path).absoluteFilePath(), probe.errorString()));
             return;
         }
     }
@@ -608,6 +609,7 @@ void TForm1::startRun()
     QString error;
     // Every field is converted before the file is touched.
     if (!writeConfiguration(settings(), &error)) {
+        Ldone->clear();  // an earlier outcome would read as this attempt's
         services_.dialogs->error(this, error);
         return;
     }
@@ -623,7 +625,11 @@ void TForm1::startRun()
         services_.dialogs->error(this, QStringLiteral("Couldn't create a pipe: %1.").arg(run->errorString()));
         return;
     case EngineProcess::StartResult::SpawnFailed:
-        services_.dialogs->error(this, QStringLiteral("Can't execute command."));
+        Ldone->clear();
+        services_.dialogs->error(this, prog->text().isEmpty()
+                                           ? QStringLiteral("Can't execute command: the program name is empty.")
+                                           : QStringLiteral("Can't execute command %1: %2.")
+                                                 .arg(QFileInfo(prog->text()).absoluteFilePath(), run->errorString()));
         return;
     }
     run_ = std::move(run);
@@ -656,7 +662,7 @@ void TForm1::startRun()
         break;
     case RunOutcome::Failed:
         Ldone->setText(outcomeText(RunOutcome::Failed, elapsed));
-        services_.dialogs->error(this, failureText(ended->output(), ended->exitCode()));
+        services_.dialogs->error(this, withDataFilePath(failureText(ended->output(), ended->exitCode())));
         break;
     case RunOutcome::Done:
         Ldone->setText(outcomeText(RunOutcome::Done, elapsed));
@@ -665,6 +671,28 @@ void TForm1::startRun()
             services_.shutdownService->shutdown();
         break;
     }
+}
+
+QString TForm1::withDataFilePath(const QString& message) const
+{
+    // The engine's own words name no path: add the one it was given and why it fails.
+    const struct {
+        const char* words;
+        QString path;
+    } files[] = {
+        {"couldn't open source data file for reading.", source->text()},
+        {"couldn't open mixture data file for reading.", mixture->text()},
+    };
+    for (const auto& f : files) {
+        if (!message.contains(QLatin1String(f.words)))
+            continue;
+        const QFileInfo info(f.path);
+        const QString why = !info.exists() ? QStringLiteral("no such file")
+                            : !info.isFile() ? QStringLiteral("not a regular file")
+                                             : QStringLiteral("not readable");
+        return message + QStringLiteral("\n%1: %2.").arg(info.absoluteFilePath(), why);
+    }
+    return message;
 }
 
 void TForm1::stopRun()

@@ -175,6 +175,7 @@ private:
     bool trackDriving_ = false;
 
     // The engine of the current or last run.
+    QString withDataFilePath(const QString& message) const;
     std::unique_ptr<RunController> run_;
     bool running_ = false;
 };

@@ -556,7 +556,7 @@ TEST_F(PlotWindow, EmptyNumberTextsShowTheConversionError)
     // An empty burn-in is 0 for the edit's own consistency, but a pass needs a whole number.
     w.Refresh1Click();
     ASSERT_EQ(dialogs_.errors.size(), 1);
-    EXPECT_EQ(dialogs_.errors[0], "'' is not a valid integer value");
+    EXPECT_EQ(dialogs_.errors[0], "Burn-in: '' is not a valid integer value");
     EXPECT_EQ(w.Serie->count(), 0);
     EXPECT_TRUE(w.m->text().isEmpty());
     EXPECT_TRUE(w.HPDI->text().isEmpty());

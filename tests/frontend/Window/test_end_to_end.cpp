@@ -111,4 +111,16 @@ TEST_F(EndToEnd, AFullDiskIsShownAsAFailureWithTheEnginesReason)
     EXPECT_LT(w.progress->progress(), 100);
 }
 
+TEST_F(EndToEnd, AMissingDataFileIsNamedWithItsFullPath)
+{
+    TForm1& w = window();
+    w.prog->setText(QStringLiteral(TRELLIN_PATH));
+    w.source->setText("nowhere.dat");
+    w.go->click();
+    ASSERT_EQ(dialogs_.errors.size(), 1);
+    EXPECT_EQ(dialogs_.errors[0], "couldn't open source data file for reading.\n" + workFile("nowhere.dat")
+                                      + ": no such file.");
+    EXPECT_TRUE(w.Ldone->text().startsWith("Failed !\n"));
+}
+
 }  // namespace

@@ -269,9 +269,16 @@ TEST_F(Launcher, AProgramThatCannotBeStartedIsReported)
         w.prog->setText(prog);
         w.Ldone->setText("earlier");
         run();
-        EXPECT_EQ(dialogs_.errors, QStringList{"Can't execute command."}) << prog.toStdString();
+        // The program named with its full path and the system's reason.
+        ASSERT_EQ(dialogs_.errors.size(), 1) << prog.toStdString();
+        const QString expected = prog.isEmpty() ? QStringLiteral("Can't execute command: the program name is empty.")
+                                                : QStringLiteral("Can't execute command %1: ").arg(workFile(prog));
+        EXPECT_TRUE(dialogs_.errors[0].startsWith(expected)) << dialogs_.errors[0].toStdString();
+        if (!prog.isEmpty())
+            EXPECT_TRUE(dialogs_.errors[0].contains(prog.startsWith('/') ? "No such file" : "Permission denied"))
+                << dialogs_.errors[0].toStdString();
         EXPECT_EQ(w.go->text(), "Start");
-        EXPECT_EQ(w.Ldone->text(), "earlier");
+        EXPECT_EQ(w.Ldone->text(), "");  // no stale outcome under the message
         EXPECT_FALSE(w.running());
     }
 }
@@ -305,7 +312,7 @@ TEST_F(Launcher, ABadNumberStopsTheStartBeforeAnythingIsWritten)
     w.sigmap->setText("1.2.3");
     w.seed1->clear();  // a later bad field
     run();
-    EXPECT_EQ(dialogs_.errors, QStringList{"'1.2.3' is not a valid floating point value."});
+    EXPECT_EQ(dialogs_.errors, QStringList{"Variance for loglinear model for mu: '1.2.3' is not a valid floating point value."});
     EXPECT_EQ(readWork("inival.dat"), "previous");
     EXPECT_EQ(enginesMade_, 0);
     EXPECT_EQ(w.go->text(), "Start");
@@ -488,7 +495,8 @@ TEST_F(Launcher, PlotWithoutTheTraceFileShowsAnErrorAndNoWindow)
     w.outdir->setText(work_.path() + "/");
     w.out_file->setText("missing");
     w.plotClick();
-    EXPECT_EQ(dialogs_.errors, QStringList{"Couldn't open output file.\n"});
+    ASSERT_EQ(dialogs_.errors.size(), 1);
+    EXPECT_EQ(dialogs_.errors[0], "Couldn't open output file " + workFile("missingUP.out") + ": No such file or directory.");
     EXPECT_TRUE(w.findChildren<TForm3*>().isEmpty());
 }
 

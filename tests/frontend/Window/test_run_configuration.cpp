@@ -94,23 +94,23 @@ TEST(RunConfiguration, EachControlLandsOnItsLineInItsFormat)
     EXPECT_TRUE(composeConfiguration(s, &error).endsWith("\n0 1"));
 }
 
-TEST(RunConfiguration, ABadFieldIsNamedWithTheKindOfNumberExpected)
+TEST(RunConfiguration, ABadFieldIsNamedWithItsFieldAndTheKindOfNumberExpected)
 {
     struct Case {
         void (*set)(RunSettings&);
         const char* message;
     } cases[] = {
-        {[](RunSettings& s) { s.epsilon_x = "1.2.3"; }, "'1.2.3' is not a valid floating point value."},
-        {[](RunSettings& s) { s.sigmap = ""; }, "'' is not a valid floating point value."},
-        {[](RunSettings& s) { s.gamma2 = "."; }, "'.' is not a valid floating point value."},
-        {[](RunSettings& s) { s.alphax = "inf"; }, "'inf' is not a valid floating point value."},
-        {[](RunSettings& s) { s.epsilon_p = "1,5"; }, "'1,5' is not a valid floating point value."},
-        {[](RunSettings& s) { s.sample_size = ""; }, "'' is not a valid integer value."},
-        {[](RunSettings& s) { s.interval = "2.5"; }, "'2.5' is not a valid integer value."},
-        {[](RunSettings& s) { s.Burn_in = "12a"; }, "'12a' is not a valid integer value."},
-        {[](RunSettings& s) { s.seed1 = "99999999999"; }, "'99999999999' is not a valid integer value."},
+        {[](RunSettings& s) { s.epsilon_x = "1.2.3"; }, "Epsilon x: '1.2.3' is not a valid floating point value."},
+        {[](RunSettings& s) { s.sigmap = ""; }, "Variance for loglinear model for mu: '' is not a valid floating point value."},
+        {[](RunSettings& s) { s.gamma2 = "."; }, "Gamma parameter bTau: '.' is not a valid floating point value."},
+        {[](RunSettings& s) { s.alphax = "inf"; }, "AlphaX variance proposal: 'inf' is not a valid floating point value."},
+        {[](RunSettings& s) { s.epsilon_p = "1,5"; }, "Epsilon p: '1,5' is not a valid floating point value."},
+        {[](RunSettings& s) { s.sample_size = ""; }, "Sample size: '' is not a valid integer value."},
+        {[](RunSettings& s) { s.interval = "2.5"; }, "Thinning interval: '2.5' is not a valid integer value."},
+        {[](RunSettings& s) { s.Burn_in = "12a"; }, "Burn-in period: '12a' is not a valid integer value."},
+        {[](RunSettings& s) { s.seed1 = "99999999999"; }, "Seed 1: '99999999999' is not a valid integer value."},
         // The first bad field in file order is the one reported.
-        {[](RunSettings& s) { s.seed0 = "x"; s.sample_size = "y"; }, "'y' is not a valid integer value."},
+        {[](RunSettings& s) { s.seed0 = "x"; s.sample_size = "y"; }, "Sample size: 'y' is not a valid integer value."},
     };
     for (const Case& c : cases) {
         RunSettings s = defaults();
