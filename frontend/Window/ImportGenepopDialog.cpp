@@ -274,12 +274,14 @@ ImportGenepopDialog::ImportGenepopDialog(Dialogs& dialogs, QWidget* parent) : QD
     updateControls();
 }
 
-bool ImportGenepopDialog::run(QWidget* parent, Dialogs& dialogs, QString& source, QString& mixture)
+bool ImportGenepopDialog::run(QWidget* parent, Dialogs& dialogs, QString& source, QString& mixture,
+                              QString* genepop)
 {
     ImportGenepopDialog dialog(dialogs, parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     source = dialog.model.sourcePath();
     mixture = dialog.model.mixturePath();
+    if (genepop) *genepop = dialog.genepopFile->text();
     return true;
 }
 

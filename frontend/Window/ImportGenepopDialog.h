@@ -72,8 +72,9 @@ public:
     ImportGenepopDialog(Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Shows the dialog; true when the files were written, with their paths in source and
-    // mixture (left untouched otherwise).
-    static bool run(QWidget* parent, Dialogs& dialogs, QString& source, QString& mixture);
+    // mixture (left untouched otherwise) and, when asked for, the GENEPOP file's path.
+    static bool run(QWidget* parent, Dialogs& dialogs, QString& source, QString& mixture,
+                    QString* genepop = nullptr);
 
     ImportGenepopModel model;
 

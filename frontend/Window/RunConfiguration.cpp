@@ -1,6 +1,9 @@
 #include "Window/RunConfiguration.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -124,4 +127,18 @@ QString OutputPrefixPath(const QString& folder, const QString& prefix)
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
         return folder + prefix;
     return folder + QLatin1Char('/') + prefix;
+}
+
+QStringList ExistingOutputFiles(const QString& prefixPath)
+{
+    const QFileInfo prefix(prefixPath);
+    const QDir folder = prefix.absoluteDir();
+    // prefix, then an optional chain number, then one of the engine's suffixes.
+    const QRegularExpression name(QStringLiteral("^%1(_chain[0-9]+)?(UP\\.out|\\.art|NP\\.out|_P_source_[0-9]+\\.out)$")
+                                      .arg(QRegularExpression::escape(prefix.fileName())));
+    QStringList found;
+    for (const QString& file : folder.entryList(QDir::Files))
+        if (name.match(file).hasMatch())
+            found << folder.filePath(file);
+    return found;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The one name both programs use for the file on a case-sensitive file system.
 inline constexpr const char* kConfigurationFileName = "inival.dat";
@@ -39,3 +40,7 @@ bool writeConfiguration(const RunSettings& settings, QString* error);
 // The output files' path before their suffixes: the output folder joined with the prefix, the
 // separator added when the folder lacks it ("/data/colony" + "run" -> "/data/colony/run").
 QString OutputPrefixPath(const QString& folder, const QString& prefix);
+
+// The output files of a run (single or several chains) that exist under this prefix path:
+// prefixUP.out, prefix.art, prefixNP.out, prefix_P_source_N.out and their _chainK forms.
+QStringList ExistingOutputFiles(const QString& prefixPath);

@@ -523,10 +523,13 @@ void TForm1::BrowsemixtureClick()
 
 void TForm1::ImportgenepopClick()
 {
-    QString sourceFile, mixtureFile;
-    if (ImportGenepopDialog::run(this, *services_.dialogs, sourceFile, mixtureFile)) {
+    QString sourceFile, mixtureFile, genepopFile;
+    if (ImportGenepopDialog::run(this, *services_.dialogs, sourceFile, mixtureFile, &genepopFile)) {
         source->setText(sourceFile);
         mixture->setText(mixtureFile);
+        // New data, new results: a prefix of their own keeps the last run's files from being
+        // replaced by the next Start.
+        out_file->setText(QFileInfo(genepopFile).completeBaseName());
     }
 }
 
@@ -608,6 +611,19 @@ void TForm1::startRun()
 {
     QString error;
     // Every field is converted before the file is touched.
+    if (composeConfiguration(settings(), &error).isEmpty()) {
+        Ldone->clear();  // an earlier outcome would read as this attempt's
+        services_.dialogs->error(this, error);
+        return;
+    }
+    // Nothing is replaced without asking; "No" leaves every file as it was.
+    const QStringList existing = ExistingOutputFiles(OutputPrefixPath(outdir->text(), out_file->text()));
+    if (!existing.isEmpty()) {
+        const QFileInfo prefix(OutputPrefixPath(outdir->text(), out_file->text()));
+        if (!services_.dialogs->confirm(this, QStringLiteral("Output files %1\u2026 exist in %2. Replace them?")
+                                                  .arg(prefix.fileName(), prefix.absolutePath())))
+            return;
+    }
     if (!writeConfiguration(settings(), &error)) {
         Ldone->clear();  // an earlier outcome would read as this attempt's
         services_.dialogs->error(this, error);

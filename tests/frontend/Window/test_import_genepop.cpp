@@ -293,6 +293,7 @@ TEST(ImportGenepopDialog, MainPageButtonFillsTheDataFiles)
         d->Convert->click();
     });
     window.Importgenepop->click();
+    EXPECT_EQ(window.out_file->text(), "small");  // a prefix of the data's own, proposed
     EXPECT_EQ(window.source->text(), dir.filePath("small_source.txt"));
     EXPECT_EQ(window.mixture->text(), dir.filePath("small_mixture.txt"));
     EXPECT_TRUE(QFile::exists(dir.filePath("small_source.txt")));

@@ -131,7 +131,9 @@ TEST_F(Launcher, AnEngineErrorIsAFailureWithTheEnginesMessage)
     EXPECT_TRUE(w.Ldone->text().startsWith("Failed !\n")) << w.Ldone->text().toStdString();
     EXPECT_TRUE(kElapsed.match(w.Ldone->text()).hasMatch());
     ASSERT_EQ(dialogs_.errors.size(), 1);
-    EXPECT_EQ(dialogs_.errors[0], "couldn't open source data file for reading.");
+    // The engine's words, and the path it was given with why it fails.
+    EXPECT_EQ(dialogs_.errors[0], "couldn't open source data file for reading.\n" + workFile(w.source->text())
+                                      + ": no such file.");
     EXPECT_TRUE(gauge.contains(12));
     EXPECT_EQ(w.progress->progress(), 0);  // the message chunk reads as 0, and no 100 follows
     EXPECT_EQ(shutdown_.calls, 0);
@@ -205,6 +207,37 @@ TEST_F(Launcher, ARunThatEndsWhileTheStopQuestionIsOpenKeepsItsTrueOutcome)
     EXPECT_EQ(w.progress->progress(), 100);
     EXPECT_EQ(shutdown_.calls, 1);  // a complete run, so the shutdown box counts
     EXPECT_EQ(w.go->text(), "Start");
+}
+
+TEST_F(Launcher, ReplacingEarlierOutputFilesIsAskedFirst)
+{
+    TForm1& w = window();
+    w.prog->setText(engine("printf 'new' > outputUP.out\nprintf '0 100\\n'\n"));
+    QFile earlier(workFile("outputUP.out"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier results");
+    earlier.close();
+    QFile config(workFile("inival.dat"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("earlier configuration");
+    config.close();
+    const QString question = "Output files output\u2026 exist in " + work_.path() + ". Replace them?";
+
+    // No: nothing runs and nothing changes.
+    dialogs_.answers = {false};
+    run();
+    EXPECT_EQ(dialogs_.confirmations, QStringList{question});
+    EXPECT_EQ(enginesMade_, 0);
+    EXPECT_EQ(readWork("outputUP.out"), "earlier results");
+    EXPECT_EQ(readWork("inival.dat"), "earlier configuration");
+
+    // Yes: the run goes ahead.
+    dialogs_.answers = {true};
+    run();
+    EXPECT_EQ(dialogs_.confirmations.size(), 2);
+    EXPECT_EQ(enginesMade_, 1);
+    EXPECT_EQ(readWork("outputUP.out"), "new");
+    EXPECT_TRUE(w.Ldone->text().startsWith("Done !\n"));
 }
 
 TEST_F(Launcher, StopCancelledLetsTheRunFinish)

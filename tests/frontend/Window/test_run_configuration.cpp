@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,7 +154,7 @@ TEST_F(ConfigurationFile, ABadFieldLeavesAnEarlierFileUntouched)
     s.gamma1 = "1..";
     QString error;
     EXPECT_FALSE(writeConfiguration(s, &error));
-    EXPECT_EQ(error, "'1..' is not a valid floating point value.");
+    EXPECT_EQ(error, "Gamma parameter aTau: '1..' is not a valid floating point value.");
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), "the previous run");
 }
@@ -187,4 +189,17 @@ TEST(RunConfiguration, TheOutputFolderIsJoinedAsAFolder)
     s.out_file = "run";
     QString error;
     EXPECT_EQ(lines(composeConfiguration(s, &error)).value(11), "/data/colony/run");
+}
+
+TEST(RunConfiguration, ExistingOutputFilesOfAPrefixAreFound)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"runUP.out", "run.art", "run_chain2UP.out", "run_P_source_3.out", "runNP.out",
+                             "run2UP.out", "other.art", "run.txt", "runUP.out.bak"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    QStringList found = ExistingOutputFiles(dir.filePath("run"));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{dir.filePath("run.art"), dir.filePath("runNP.out"), dir.filePath("runUP.out"),
+                                  dir.filePath("run_P_source_3.out"), dir.filePath("run_chain2UP.out")}));
+    EXPECT_TRUE(ExistingOutputFiles(dir.filePath("fresh")).isEmpty());
 }
