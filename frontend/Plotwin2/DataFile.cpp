@@ -1,5 +1,9 @@
 #include "Plotwin2/DataFile.h"
 
+#include <QFile>
+
+#include <cmath>
+
 long long CountRows(const QString& path)
 {
     NumberReader in;
@@ -99,4 +103,51 @@ std::vector<double> ReadKeptValues(const QString& path, int k, const DataRange& 
     std::vector<double> values;
     ForEachKeptValue(path, k, range, [&](double v) { values.push_back(v); });
     return values;
+}
+
+FileKind DetectKind(const QString& path)
+{
+    NumberReader probe;
+    if (!probe.open(path))
+        return FileKind::None;
+    probe.close();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileKind::None;
+    const QList<QByteArray> words = file.readLine(1 << 20).simplified().split(' ');
+    std::vector<double> v;
+    for (const QByteArray& w : words) {
+        bool ok = false;
+        const double d = w.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return FileKind::None;
+        v.push_back(d);
+    }
+    const auto whole = [](double d) { return d == std::floor(d); };
+    const auto share = [](double d) { return d >= 0.0 && d <= 1.0; };
+    const size_t n = v.size();
+    // A trace's fourth column is a model number; nothing else the engine writes has one there.
+    if (n >= 10 && whole(v[0]) && v[0] >= 0 && whole(v[3]) && v[3] >= 1 && v[3] <= 9)
+        return FileKind::UP;
+    if (n >= 3 && whole(v[0])) {
+        size_t c = 1;
+        bool loci = true;
+        while (loci && c < n) {
+            const double k = v[c];
+            loci = whole(k) && k >= 1 && c + 1 + static_cast<size_t>(k) <= n;
+            if (!loci)
+                break;
+            for (size_t a = c + 1; a <= c + static_cast<size_t>(k); ++a)
+                loci = loci && share(v[a]);
+            c += 1 + static_cast<size_t>(k);
+        }
+        if (loci && c == n)
+            return FileKind::AlleleFreq;
+    }
+    bool nonNegative = n >= 3;
+    for (double d : v)
+        nonNegative = nonNegative && d >= 0.0;
+    if (nonNegative && ((n - 1) % 2 == 0 || (n - 1) % 3 == 0 || (n - 1) % 4 == 0))
+        return FileKind::NP;
+    return FileKind::None;
 }

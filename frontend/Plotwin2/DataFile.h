@@ -28,6 +28,12 @@ struct DataRange {
     bool keeps(long long row) const { return burnIn < row && row <= rowCount - burnOut; }
 };
 
+// The kind the first line of a file shows: a sample trace (at least 10 columns, the iteration
+// and a model number 1..9 in column 4), an allele-frequency file (the iteration, then per locus
+// its allele count and as many frequencies from 0 to 1), a nuisance-parameter file (non-negative
+// values, 1 + sources x (1 + reported loci) of them), or None when none fits (or it does not open).
+FileKind DetectKind(const QString& path);
+
 // Rows that start with a number; -1 when the file does not open.
 long long CountRows(const QString& path);
 

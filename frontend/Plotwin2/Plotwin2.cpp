@@ -424,6 +424,23 @@ void TForm3::LoadDataFile()
                                                                      : QStringLiteral("not a regular file")));
         return;
     }
+    // The kind chosen must be the file's: a trace read as another kind draws nonsense.
+    const FileKind chosen = checkedKind();
+    if (chosen != FileKind::None && RowCount > 0) {
+        const FileKind found = DetectKind(DataFileName);
+        if (found != chosen) {
+            if (found == FileKind::None) {
+                dialogs_.error(this, QStringLiteral("%1 is not a file of the kind chosen, nor of another kind the plot "
+                                                    "window knows (sample trace, nuisance parameters, allele "
+                                                    "frequencies): it is shown as plain numbers.")
+                                         .arg(DataFileName));
+                none->setChecked(true);  // reloads as plain numbers, without a Summary
+            } else {
+                (found == FileKind::UP ? UP : found == FileKind::NP ? NP : source)->setChecked(true);
+            }
+            return;
+        }
+    }
     // Chains of one run have the same columns; anything else would be pooled into nonsense.
     for (qsizetype i = 1; i < ChainFileNames.size(); ++i) {
         const int other = CountColumns(ChainFileNames[i]);

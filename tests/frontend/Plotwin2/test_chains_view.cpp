@@ -197,3 +197,15 @@ TEST_F(ChainsView, ModelChartReadsAsProbabilityAndAnF0RunSaysWIsNotEstimated)
     EXPECT_TRUE(f1.wgauge->note().isEmpty());
     EXPECT_EQ(f1.wgauge->progress(), 30);
 }
+
+TEST_F(ChainsView, AFileOfNoKnownKindIsShownAsNumbersWithoutASummary)
+{
+    TempFiles files;
+    const QString notes = files.write("notes.out", "1 -2 3\n4 -5 6\n");
+    TForm3& w = open({notes});
+    ASSERT_EQ(dialogs_.errors.size(), 1);
+    EXPECT_TRUE(dialogs_.errors[0].contains("is not a file of the kind chosen")) << dialogs_.errors[0].toStdString();
+    EXPECT_TRUE(w.none->isChecked());
+    EXPECT_EQ(w.pie->count(), 0);
+    EXPECT_EQ(w.Serie->count(), 2);
+}

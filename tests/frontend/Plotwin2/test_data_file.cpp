@@ -189,3 +189,28 @@ TEST(DataFile, DataRangeKeepsRowsAboveTheBurnInAndUpToTheBurnOut)
 }
 
 }  // namespace
+
+TEST(DataFile, TheKindOfAFileIsToldFromItsFirstLine)
+{
+    TempFiles files;
+    const struct {
+        const char* name;
+        std::string text;
+        FileKind kind;
+    } cases[] = {
+        {"up", "  5010   -4752.745508     0.223940    2      0.000000      1.998743      0.000000      0.000000"
+               "     0.051429     0.948571\n", FileKind::UP},
+        {"p", " 10   3    0.200000    0.300000    0.500000   2    0.400000    0.600000\n", FileKind::AlleleFreq},
+        {"np", "  0.100000  1.000000  2.000000  0.500000  0.600000  0.700000  0.800000  0.500000  0.600000\n",
+         FileKind::NP},
+        {"text", "my notes\n", FileKind::None},
+        {"negative", "1 -2 3 4 5\n", FileKind::None},
+        {"p_bad_frequency", " 10   2    0.200000    1.300000\n", FileKind::NP},  // not frequencies
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DetectKind(files.write(c.name, c.text)), c.kind) << c.name;
+    EXPECT_EQ(DetectKind(FixturePath("up3.out")), FileKind::UP);
+    EXPECT_EQ(DetectKind(FixturePath("np13.out")), FileKind::NP);
+    EXPECT_EQ(DetectKind(FixturePath("p_4_6.out")), FileKind::AlleleFreq);
+    EXPECT_EQ(DetectKind(files.path("missing")), FileKind::None);
+}

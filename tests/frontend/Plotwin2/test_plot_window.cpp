@@ -228,13 +228,12 @@ TEST_F(PlotWindow, MissingFileGivesAWindowWithNothingLoaded)
 TEST_F(PlotWindow, NpNamesAndTheSummaryKeepsWhatItShowed)
 {
     TForm3& w = open(FixturePath("up3.out"));
+    const QString summary = w.mModel->toPlainText();
     dialogs_.openToReturn = FixturePath("np13.out");
     w.OpenClick();
-    const QString summary = w.mModel->toPlainText();
     EXPECT_EQ(w.windowTitle(), "Plot: " + FixturePath("np13.out"));
-    // Still read as UP: 13 columns give x1 to x5.
-    EXPECT_EQ(w.xi->itemText(12), "x5");
-    w.NP->setChecked(true);
+    // An NP file opened while UP is chosen is read as what it is, not as 5 shares of nonsense.
+    EXPECT_TRUE(w.NP->isChecked());
     const QStringList names = Items(w.xi);
     ASSERT_EQ(names.size(), 13);
     EXPECT_EQ(names.mid(0, 4), (QStringList{"x dir. var", "Alphax1", "Alphax2", "Alphax3"}));
@@ -246,7 +245,7 @@ TEST_F(PlotWindow, NpNamesAndTheSummaryKeepsWhatItShowed)
     w.Pages->setCurrentIndex(1);
     w.Refresh1Click();  // F5 with NP checked leaves the summary alone
     EXPECT_EQ(w.mModel->toPlainText(), summary);
-    EXPECT_EQ(w.pie->count(), 5);  // drawn when np13.out was opened as UP, kept since
+    EXPECT_EQ(w.pie->count(), 3);  // up3.out's, kept since
     w.none->setChecked(true);
     EXPECT_EQ(Items(w.xi).mid(0, 3), (QStringList{"1", "2", "3"}));
 }
