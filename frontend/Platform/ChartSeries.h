@@ -107,6 +107,10 @@ public:
     QColor sliceColor(int i) const { return slices_[static_cast<size_t>(i)].color; }
     double percentage(int i) const;
     QString markText(int i) const;
+    // Slices under this percentage show no mark beside the pie (thin neighbours' marks would
+    // overlap): the window lists them instead. 0: every slice is marked.
+    void setMarkThreshold(double percent) { markThreshold_ = percent; }
+    bool markShown(int i) const { return percentage(i) >= markThreshold_; }
 
 private:
     friend class ChartView;
@@ -117,6 +121,7 @@ private:
         QColor color;
     };
     std::vector<Slice> slices_;
+    double markThreshold_ = 0.0;
 };
 
 // Horizontal interval bars (a Gantt chart): from start to end at height y, own colour and label.

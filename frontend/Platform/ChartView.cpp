@@ -453,7 +453,7 @@ void ChartView::rebuild()
                 auto* slice = new QPieSlice(p->markText(i), std::max(p->value(i), 0.0));
                 slice->setBrush(p->sliceColor(i));
                 slice->setBorderColor(QColor(64, 64, 64));
-                slice->setLabelVisible(true);
+                slice->setLabelVisible(p->markShown(i));
                 slice->setLabelColor(Qt::black);
                 thinRun = p->percentage(i) < 6.0 ? thinRun + 1 : 0;
                 slice->setLabelArmLengthFactor(thinRun > 0 ? 0.1 + 0.3 * ((thinRun - 1) % 4) : 0.1);

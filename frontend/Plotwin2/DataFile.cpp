@@ -1,6 +1,9 @@
 #include "Plotwin2/DataFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -35,7 +38,7 @@ int CountColumns(const QString& path)
     return columns;
 }
 
-QStringList ColumnNames(FileKind kind, int columns)
+QStringList ColumnNames(FileKind kind, int columns, const QStringList& labels)
 {
     QStringList names;
     switch (kind) {
@@ -44,7 +47,8 @@ QStringList ColumnNames(FileKind kind, int columns)
               << QStringLiteral("Model") << QStringLiteral("Loglinear 1") << QStringLiteral("Loglinear 2")
               << QStringLiteral("Loglinear 3") << QStringLiteral("Loglinear 4");
         for (int s = 1; s <= columns - 8; ++s)
-            names << QStringLiteral("x%1").arg(s);
+            names << (labels.size() == columns - 8 ? QStringLiteral("x%1 (%2)").arg(s).arg(labels[s - 1])
+                                                   : QStringLiteral("x%1").arg(s));
         break;
     case FileKind::NP: {
         if (columns < 1)
@@ -150,4 +154,30 @@ FileKind DetectKind(const QString& path)
     if (nonNegative && ((n - 1) % 2 == 0 || (n - 1) % 3 == 0 || (n - 1) % 4 == 0))
         return FileKind::NP;
     return FileKind::None;
+}
+
+QStringList SourceLabels(const QString& tracePath, int sources, const QString& labelsFile)
+{
+    const QFileInfo trace(tracePath);
+    QString prefix = trace.fileName();
+    prefix.remove(QRegularExpression(QStringLiteral("(_chain[0-9]+)?UP\\.out$")));
+    QStringList candidates;
+    if (!labelsFile.isEmpty())
+        candidates << labelsFile;
+    candidates << trace.dir().filePath(prefix + QStringLiteral("_labels.txt"))
+               << trace.dir().filePath(QStringLiteral("labels.txt"));
+    for (const QString& path : candidates) {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() > (1 << 20) || !file.open(QIODevice::ReadOnly))
+            continue;
+        QStringList labels;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QString label = QString::fromUtf8(line).trimmed();
+            if (!label.isEmpty())
+                labels << label;
+        }
+        if (labels.size() == sources)
+            return labels;
+    }
+    return {};
 }

@@ -40,8 +40,14 @@ long long CountRows(const QString& path);
 // Numbers on the first line; -1 when the file does not open.
 int CountColumns(const QString& path);
 
-// The names offered in the column list, column 1 first (empty for allele-frequency files).
-QStringList ColumnNames(FileKind kind, int columns);
+// The names offered in the column list, column 1 first (empty for allele-frequency files);
+// the shares of a sample trace carry the sources' labels when there is one for each.
+QStringList ColumnNames(FileKind kind, int columns, const QStringList& labels = {});
+
+// The sources' labels for a trace: from labelsFile when given (the data's, passed on by the
+// set-up window), else PREFIX_labels.txt beside the trace (PREFIX without "_chainK"), else
+// labels.txt beside it; one label per line. Empty when none is found or the count differs.
+QStringList SourceLabels(const QString& tracePath, int sources, const QString& labelsFile = QString());
 
 // Allele count of each locus on the first line of an allele-frequency file, in file order.
 // Empty when the file does not open or names no locus.

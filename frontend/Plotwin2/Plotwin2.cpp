@@ -47,6 +47,9 @@ QFont arial16()
     return font;
 }
 
+// Shares below this per cent are listed under the pie rather than marked on it.
+constexpr double kPieMarkPercent = 2.0;
+
 // Chain k >= 2 (chain 1 has the line colour the user chose): dark enough on either background.
 QColor ChainColor(int k)
 {
@@ -70,8 +73,10 @@ TForm3::TForm3(const QString& path, QWidget* owner, Dialogs& dialogs, ChartPrint
 {
 }
 
-TForm3::TForm3(const QStringList& paths, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer)
-    : QMainWindow(owner), dialogs_(dialogs), printer_(printer ? printer : &systemChartPrinter())
+TForm3::TForm3(const QStringList& paths, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer,
+               const QString& labelsFile)
+    : QMainWindow(owner), LabelsFile(labelsFile), dialogs_(dialogs),
+      printer_(printer ? printer : &systemChartPrinter())
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Plot Window"));
@@ -256,6 +261,10 @@ void TForm3::buildSummaryPage()
     Chart2->setGeometry(0, 16, 513, 329);
     Chart2->setTitle(QStringLiteral("Composition of the newly colonised population"), font);
     pie = Chart2->addPieSeries(QStringLiteral("pie"));
+    pie->setMarkThreshold(kPieMarkPercent);
+    smallShares = named(new QLabel(page), "smallShares");
+    smallShares->setGeometry(8, 345, 500, 30);
+    smallShares->setWordWrap(true);
 
     Label3 = named(new QLabel(QStringLiteral("Tendancy w for individuals from the"), page), "Label3");
     Label3->setGeometry(516, 24, 241, 20);
@@ -462,11 +471,12 @@ void TForm3::LoadDataFile()
     const FileKind kind = checkedKind();
     switch (kind) {
     case FileKind::UP:
-        xi->addItems(ColumnNames(kind, columns));
+        SourceCount = std::max(0, columns - 8);
+        SourceNames = SourceLabels(DataFileName, SourceCount, LabelsFile);
+        xi->addItems(ColumnNames(kind, columns, SourceNames));
         xi->setCurrentIndex(8);
         if (!PlotColumn(9))
             return;
-        SourceCount = std::max(0, columns - 8);
         DrawSummary();
         break;
     case FileKind::NP:
@@ -685,6 +695,7 @@ bool TForm3::PlotColumn(int k)
 void TForm3::DrawSummary()
 {
     pie->clear();
+    smallShares->clear();
     model->clear();
     hpdis->clear();
     mModel->clear();
@@ -696,9 +707,15 @@ void TForm3::DrawSummary()
     const std::vector<DataRange> ranges = chainRanges(*range);
     for (qsizetype i = 0; i < ChainFileNames.size(); ++i)
         chains.push_back({ChainFileNames[i], ranges[static_cast<size_t>(i)]});
-    const ::Summary s = ComputeSummary(chains, SourceCount);
+    const ::Summary s = ComputeSummary(chains, SourceCount, SourceNames);
     for (const PieSlice& slice : s.slices)
         pie->add(slice.value, slice.label, slice.color);
+    QStringList small;
+    for (int i = 0; i < pie->count(); ++i)
+        if (!pie->markShown(i))
+            small << pie->markText(i).replace(QStringLiteral(": "), QStringLiteral(" "));
+    smallShares->setText(small.isEmpty() ? QString()
+                                         : QStringLiteral("Under %1 %: ").arg(kPieMarkPercent) + small.join(QStringLiteral(", ")));
     for (const IntervalBar& bar : s.intervals)
         hpdis->add(bar.start, bar.end, bar.y, bar.label, bar.color);
     if (s.bestModel > 0) {

@@ -37,12 +37,16 @@ public:
     // printer: the print preview to use (null: the system's).
     TForm3(const QString& path, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer = nullptr);
     // Several chains of one run: their traces overlaid, everything else pooled.
-    TForm3(const QStringList& paths, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer = nullptr);
+    // labelsFile: the sources' labels of the data (see SourceLabels for where else they are found).
+    TForm3(const QStringList& paths, QWidget* owner, Dialogs& dialogs, ChartPrinter* printer = nullptr,
+           const QString& labelsFile = QString());
 
     // The file shown (the first chain's) and what its last load found.
     QString DataFileName;
     QStringList ChainFileNames;              // every chain's file, DataFileName first
     std::vector<long long> ChainRowCounts;   // rows of each
+    QString LabelsFile;                      // given by the set-up window, may be empty
+    QStringList SourceNames;                 // the sources' labels, when found
     long long RowCount = 0;
     int SourceCount = 0;
     std::vector<int> LocusAlleleCounts;  // grows with the file: no limit of 16 loci
@@ -116,6 +120,7 @@ public:
     IntervalSeries* hpdis;
     QLabel* Label3;
     QLabel* Label4;
+    QLabel* smallShares;  // the shares too small to mark on the pie
     RedGauge* wgauge;
     QPlainTextEdit* mModel;
 

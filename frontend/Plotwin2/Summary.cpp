@@ -70,8 +70,9 @@ Summary ComputeSummary(const QString& path, const DataRange& range, int sources)
     return ComputeSummary(std::vector<ChainFile>{{path, range}}, sources);
 }
 
-Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources)
+Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources, const QStringList& labels)
 {
+    const bool named = labels.size() == sources;
     Summary summary;
     // The chains pooled: every pass reads each file in turn.
     const auto forEachKept = [&](int column, const auto& deliver) {
@@ -93,14 +94,15 @@ Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources)
         forEachKept(column, [&](double v) { s.addPass1(v); });
         if (s.n == 0)
             continue;
-        summary.slices.push_back({s.mean, QStringLiteral("Pop. %1: ").arg(k), SourceColor(k)});
+        summary.slices.push_back({s.mean, named ? labels[k - 1] + QStringLiteral(": ") : QStringLiteral("Pop. %1: ").arg(k),
+                                  SourceColor(k)});
         std::vector<double> values = readKept(column);
         if (values.empty())
             continue;
         std::sort(values.begin(), values.end());
         const Interval interval = NarrowestInterval(values, 5);
         summary.intervals.push_back({interval.lower, interval.upper, static_cast<double>(sources - k + 1),
-                                     QStringLiteral("x%1").arg(k), SourceColor(k)});
+                                     named ? labels[k - 1] : QStringLiteral("x%1").arg(k), SourceColor(k)});
     }
 
     long long total = 0;

@@ -53,5 +53,6 @@ struct ChainFile {
 
 // Reads the file once for every element, over the kept rows; S sources in columns 9 to 8 + S.
 Summary ComputeSummary(const QString& path, const DataRange& range, int sources);
-// The chains of one run pooled, with the spread of their model probabilities.
-Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources);
+// The chains of one run pooled, with the spread of their model probabilities. With a label for
+// every source the slices and bars carry the sources' names, else "Pop. k" and "xk".
+Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources, const QStringList& labels = {});

@@ -142,3 +142,12 @@ QStringList ExistingOutputFiles(const QString& prefixPath)
             found << folder.filePath(file);
     return found;
 }
+
+QString DataLabelsFile(const QString& sourceFile)
+{
+    const QFileInfo source(sourceFile);
+    const QString suffix = QStringLiteral("_source.txt");
+    if (source.fileName().endsWith(suffix))
+        return source.dir().filePath(source.fileName().chopped(suffix.size()) + QStringLiteral("_labels.txt"));
+    return source.dir().filePath(QStringLiteral("labels.txt"));
+}

@@ -44,3 +44,7 @@ QString OutputPrefixPath(const QString& folder, const QString& prefix);
 // The output files of a run (single or several chains) that exist under this prefix path:
 // prefixUP.out, prefix.art, prefixNP.out, prefix_P_source_N.out and their _chainK forms.
 QStringList ExistingOutputFiles(const QString& prefixPath);
+
+// Where the sources' labels of the data sit: PREFIX_labels.txt beside a PREFIX_source.txt (as the
+// imports write them), else labels.txt in the source data file's folder.
+QString DataLabelsFile(const QString& sourceFile);

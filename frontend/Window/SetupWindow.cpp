@@ -594,7 +594,7 @@ void TForm1::plotClick()
             return;
         }
     }
-    auto* window = new TForm3(paths, this, *services_.dialogs);
+    auto* window = new TForm3(paths, this, *services_.dialogs, nullptr, DataLabelsFile(source->text()));
     window->show();
 }
 

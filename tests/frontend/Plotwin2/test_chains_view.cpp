@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
@@ -208,4 +209,33 @@ TEST_F(ChainsView, AFileOfNoKnownKindIsShownAsNumbersWithoutASummary)
     EXPECT_TRUE(w.none->isChecked());
     EXPECT_EQ(w.pie->count(), 0);
     EXPECT_EQ(w.Serie->count(), 2);
+}
+
+TEST_F(ChainsView, SourceLabelsNameTheSharesAndSmallSharesAreListedNotMarked)
+{
+    // The cattle import's labels beside the trace: PREFIX_labels.txt, PREFIX without "_chainK".
+    TempFiles files;
+    std::vector<UpRow> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back(UpRow{i, -50.0, 0.1, 6, {}, {0.62, 0.33, 0.04, 0.006, 0.004}});
+    const QString trace = files.writeUp("cattle_chain1UP.out", rows);
+    files.write("cattle_labels.txt", "Zebu\nSomba\nNDama\nLagunaire\nSalers\n");
+    TForm3& w = open({trace});
+    EXPECT_EQ(w.SourceNames, (QStringList{"Zebu", "Somba", "NDama", "Lagunaire", "Salers"}));
+    EXPECT_EQ(w.xi->itemText(8), "x1 (Zebu)");
+    ASSERT_EQ(w.pie->count(), 5);
+    EXPECT_EQ(w.pie->label(0), "Zebu: ");
+    EXPECT_EQ(w.hpdis->count(), 5);
+    // Marks only for shares of 2 % and more; the others are listed under the pie.
+    EXPECT_TRUE(w.pie->markShown(2));
+    EXPECT_FALSE(w.pie->markShown(3));
+    EXPECT_FALSE(w.pie->markShown(4));
+    EXPECT_EQ(w.smallShares->text(), "Under 2 %: Lagunaire 0.6 %, Salers 0.4 %");
+
+    // A labels file of the wrong length is no labels file: "Pop. k" as before.
+    files.write("cattle_labels.txt", "Zebu\nSomba\n");
+    TForm3& plain = open({trace});
+    EXPECT_TRUE(plain.SourceNames.isEmpty());
+    EXPECT_EQ(plain.pie->label(0), "Pop. 1: ");
+    EXPECT_EQ(plain.xi->itemText(8), "x1");
 }

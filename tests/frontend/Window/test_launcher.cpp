@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "Platform/Gauge.h"
+#include "Platform/ChartSeries.h"
 #include "Plotwin2/Plotwin2.h"
 #include "Window/RunConfiguration.h"
 
@@ -520,6 +521,34 @@ TEST_F(Launcher, PlotOpensAWindowOnTheSampleTraceOfTheOutputLocation)
         EXPECT_EQ(p->windowTitle(), "Plot: " + folder + "run1UP.out");
     }
     EXPECT_TRUE(dialogs_.errors.isEmpty());
+}
+
+TEST_F(Launcher, PlotPassesTheImportedLabelsOfTheDataOn)
+{
+    // The import wrote data/cattle_source.txt and data/cattle_labels.txt; the run's trace is
+    // elsewhere, without labels beside it.
+    ASSERT_TRUE(QDir(work_.path()).mkpath("data"));
+    ASSERT_TRUE(QDir(work_.path()).mkpath("out"));
+    QFile labels(workFile("data/cattle_labels.txt"));
+    ASSERT_TRUE(labels.open(QIODevice::WriteOnly));
+    labels.write("Zebu\nSomba\n");
+    labels.close();
+    QFile trace(workFile("out/runUP.out"));
+    ASSERT_TRUE(trace.open(QIODevice::WriteOnly));
+    trace.write("    10   -5.000000     0.300000    2      0.000000      1.000000      0.000000      0.000000"
+                "     0.700000     0.300000\n");
+    trace.close();
+    TForm1& w = window();
+    w.source->setText(workFile("data/cattle_source.txt"));
+    w.outdir->setText(workFile("out"));
+    w.out_file->setText("run");
+    w.plotClick();
+    const QList<TForm3*> plots = w.findChildren<TForm3*>();
+    ASSERT_EQ(plots.size(), 1);
+    EXPECT_EQ(plots[0]->SourceNames, (QStringList{"Zebu", "Somba"}));
+    EXPECT_EQ(plots[0]->pie->label(0), "Zebu: ");
+    EXPECT_EQ(DataLabelsFile("/d/x_source.txt"), "/d/x_labels.txt");
+    EXPECT_EQ(DataLabelsFile("/d/source.dat"), "/d/labels.txt");
 }
 
 TEST_F(Launcher, PlotWithoutTheTraceFileShowsAnErrorAndNoWindow)
