@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (only those missing).
 set -euo pipefail
 packages=(g++ make cmake libgtest-dev libbenchmark-dev snakemake python3-matplotlib
-          qt6-base-dev qt6-charts-dev libgl-dev fonts-dejavu-core xvfb xauth
+          qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev fonts-dejavu-core xvfb xauth
           clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -269,6 +269,20 @@ void ChartView::setTickStep(Qt::Orientation orientation, double step)
     (orientation == Qt::Horizontal ? axisX_ : axisY_)->setFixedStep(step);
 }
 
+void ChartView::setAxisTitle(Qt::Orientation orientation, const QString& text)
+{
+    ensureAxes();
+    PatternAxis* axis = orientation == Qt::Horizontal ? axisX_ : axisY_;
+    axis->setTitleText(text);
+    axis->setTitleVisible(!text.isEmpty());
+}
+
+QString ChartView::axisTitle(Qt::Orientation orientation) const
+{
+    const PatternAxis* axis = orientation == Qt::Horizontal ? axisX_ : axisY_;
+    return axis ? axis->titleText() : QString();
+}
+
 void ChartView::ensureAxes()
 {
     if (axisX_)
@@ -403,6 +417,12 @@ QRectF ChartView::dataBounds() const
     }
     if (marks && y1 > 0)
         y1 *= 1.12;
+    // Lines keep a little room above and below, so their extreme points do not sit on the frame.
+    if (!bars && !intervals && y1 > y0) {
+        const double room = (y1 - y0) * 0.04;
+        y0 -= room;
+        y1 += room;
+    }
     if (x1 == x0) {
         x0 -= 1;
         x1 += 1;

@@ -43,6 +43,9 @@ public:
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return background_; }
     void setAxisLabelsVisible(Qt::Orientation orientation, bool visible);
+    // The title under the horizontal axis or beside the vertical one (empty: none).
+    void setAxisTitle(Qt::Orientation orientation, const QString& text);
+    QString axisTitle(Qt::Orientation orientation) const;
     // Ticks a fixed distance apart on one axis (0: round ticks chosen from the range).
     void setTickStep(Qt::Orientation orientation, double step);
 

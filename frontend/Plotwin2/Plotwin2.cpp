@@ -11,6 +11,9 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QFile>
+#include <QPainter>
+#include <QSvgGenerator>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -163,9 +166,9 @@ void TForm3::buildDetailsPage()
     mean = named(new QRadioButton(QStringLiteral("Mean"), TypeGroup), "mean");
     mean->setGeometry(8, 44, 120, 20);
     histo = named(new QRadioButton(QStringLiteral("Histogram:"), TypeGroup), "histo");
-    histo->setGeometry(8, 68, 92, 20);
+    histo->setGeometry(8, 68, 80, 20);
     nb_histo = named(new SpinEdit(2, 200, 30, TypeGroup), "nb_histo");
-    nb_histo->setGeometry(98, 66, 36, 22);
+    nb_histo->setGeometry(86, 66, 48, 22);  // wide enough for "200" beside its arrows
     nb_histo->setEnabled(false);
     density = named(new QRadioButton(QStringLiteral("Density"), TypeGroup), "density");
     density->setGeometry(8, 92, 120, 20);
@@ -575,6 +578,13 @@ std::optional<DataRange> TForm3::currentRange()
     return DataRange{*burnIn, *burnOut, RowCount};
 }
 
+QString TForm3::columnName(int k) const
+{
+    if (source->isChecked())
+        return QStringLiteral("locus %1, allele %2").arg(Locus->currentIndex() + 1).arg(Allele->currentIndex() + 1);
+    return k >= 1 && k <= xi->count() ? xi->itemText(k - 1) : QStringLiteral("column %1").arg(k);
+}
+
 void TForm3::showFiles(const QStringList& paths)
 {
     ChainFileNames = paths;
@@ -671,6 +681,23 @@ bool TForm3::PlotColumn(int k)
         plot = ComputeColumnPlot(DataFileName, k, *range, type, bins);
         showConvergence({ReadKeptValues(DataFileName, k, *range)});
     }
+    // A column that never changes has no spread to draw: one spike, and a note saying so.
+    const bool constant = plot.statistics.n > 0 && plot.statistics.min == plot.statistics.max;
+    const bool binned = type == PlotType::Histogram || type == PlotType::Density;
+    if (constant && binned) {
+        const double v = plot.statistics.min, n = static_cast<double>(plot.statistics.n);
+        plot.points = plot.bars ? QList<QPointF>{QPointF(v, n)} : QList<QPointF>{QPointF(v, 0.0), QPointF(v, n)};
+    }
+    Chart1->setTitle(constant ? QStringLiteral("%1 is %2 in every kept row").arg(columnName(k), GeneralNumberText(plot.statistics.min, 6))
+                              : QString(),
+                     QFont());
+    // Axis titles: what is plotted against what.
+    const QString name = columnName(k);
+    Chart1->setAxisTitle(Qt::Horizontal, binned ? name : QStringLiteral("iteration (kept rows)"));
+    Chart1->setAxisTitle(Qt::Vertical, type == PlotType::Histogram ? QStringLiteral("count")
+                                       : type == PlotType::Density ? QStringLiteral("density (count per bin)")
+                                       : type == PlotType::Mean    ? QStringLiteral("running mean of ") + name
+                                                                   : name);
     if (plot.bars)
         histogram->setPoints(std::move(plot.points));
     else
@@ -902,15 +929,57 @@ void TForm3::BothClick()
 
 void TForm3::SaveClick()
 {
-    // The Details chart, whichever page is shown.
-    const QImage image = Chart1->renderImage(Qt::white);
-    const QString file = dialogs_.saveFile(this, QStringLiteral("Save graph as"), QStringLiteral("BMP image (*.bmp)"),
-                                           QStringLiteral("bmp"));
+    const QString file = dialogs_.saveFile(this, QStringLiteral("Save graph as"),
+                                           QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;BMP image (*.bmp)"),
+                                           QStringLiteral("png"));
     if (file.isEmpty())
         return;
-    const char* format = file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? "PNG" : "BMP";
-    if (!image.save(file, format))
-        dialogs_.error(this, QStringLiteral("Cannot create file \"%1\".").arg(file));
+    const bool svg = file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+    const bool bmp = file.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
+    bool saved = false;
+    if (Pages->currentWidget() == Summary) {
+        // The page as it is shown: pie, intervals, model probabilities and the text.
+        if (svg) {
+            QSvgGenerator generator;
+            generator.setFileName(file);
+            generator.setSize(Summary->size());
+            generator.setViewBox(Summary->rect());
+            generator.setTitle(QStringLiteral("Summary: ") + DataFileName);
+            QPainter painter;
+            saved = painter.begin(&generator);
+            if (saved) {
+                Summary->render(&painter);
+                saved = painter.end();
+            }
+        } else {
+            saved = Summary->grab().save(file, bmp ? "BMP" : "PNG");
+        }
+    } else {
+        // The Details chart, titled with its column so the picture says what it shows.
+        const QString shown = Chart1->title();
+        Chart1->setTitle(shown.isEmpty() ? columnName(xi->currentIndex() + 1) : shown, QFont());
+        if (svg) {
+            QSvgGenerator generator;
+            generator.setFileName(file);
+            generator.setSize(Chart1->size());
+            generator.setViewBox(Chart1->rect());
+            QPainter painter;
+            saved = painter.begin(&generator);
+            if (saved) {
+                Chart1->renderTo(painter, QRectF(Chart1->rect()));
+                saved = painter.end();
+            }
+        } else {
+            saved = Chart1->renderImage(Qt::white).save(file, bmp ? "BMP" : "PNG");
+        }
+        Chart1->setTitle(shown, QFont());
+    }
+    if (!saved) {
+        QFile probe(file);
+        const QString why = probe.open(QIODevice::WriteOnly) ? QStringLiteral("the image could not be written")
+                                                             : probe.errorString();
+        dialogs_.error(this, QStringLiteral("Cannot create file \"%1\": %2.").arg(QFileInfo(file).absoluteFilePath(), why));
+    }
 }
 
 void TForm3::PrintClick()

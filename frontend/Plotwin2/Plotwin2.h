@@ -213,6 +213,7 @@ private:
     void applyBurn(QLineEdit* own, QLineEdit* other, QSlider* slider);
     void setLineColor(const QColor& color);
     void showFiles(const QStringList& paths);
+    QString columnName(int k) const;  // as the column list names it
     void showConvergence(const std::vector<std::vector<double>>& draws);
     std::vector<DataRange> chainRanges(const DataRange& first) const;
     // The data range of a pass; empty (after the conversion error was shown) when a burn text is

@@ -133,7 +133,7 @@ TEST_F(ChartViewTest, LeftAxisLabelsFollowThePatternAndTheZoom)
     for (const QString& l : zoomed)
         EXPECT_LE(l.section('.', 1).size(), 4) << l.toStdString();
     view.unzoom();
-    EXPECT_EQ(view.axisRange(Qt::Vertical).second, 2500);
+    EXPECT_EQ(view.axisRange(Qt::Vertical).second, 2500 + 0.04 * 2500);  // a little room above the top
 }
 
 TEST_F(ChartViewTest, GridAndBackground)
@@ -174,7 +174,9 @@ TEST_F(ChartViewTest, LongTracesAreDrawnThinnedButKeptWhole)
     EXPECT_EQ(line->count(), 250000);
     EXPECT_GT(view.drawnPointCount(line), 0);
     EXPECT_LE(view.drawnPointCount(line), 4 * 746 + 2);
-    EXPECT_EQ(view.axisRange(Qt::Vertical).second, 999);
+    // The extremes keep a little room from the frame.
+    EXPECT_DOUBLE_EQ(view.axisRange(Qt::Vertical).second, 999 + 0.04 * 999);
+    EXPECT_DOUBLE_EQ(view.axisRange(Qt::Vertical).first, -0.04 * 999);
     // Zooming in on a few hundred points draws them all.
     const QPoint a = PixelOf(view, 1000, 999);
     const QPoint b = PixelOf(view, 1300, 0);

@@ -435,38 +435,67 @@ TEST_F(PlotWindow, ContextMenuActsOnChart1AndSurvivesRedrawsAndLoads)
     EXPECT_TRUE(w.Chart1->gridVisible());
 }
 
-TEST_F(PlotWindow, SaveWritesTheDetailsChart)
+TEST_F(PlotWindow, SaveWritesTheChartOfThePageShown)
 {
     TForm3& w = shown(FixturePath("up3.out"));
     dialogs_.saveToReturn = files_.path("graph.bmp");
     w.SaveClick();
-    EXPECT_EQ(dialogs_.saveFilter, "BMP image (*.bmp)");
-    EXPECT_EQ(dialogs_.saveSuffix, "bmp");
+    EXPECT_EQ(dialogs_.saveFilter, "PNG image (*.png);;SVG drawing (*.svg);;BMP image (*.bmp)");
+    EXPECT_EQ(dialogs_.saveSuffix, "png");
     QImage saved(files_.path("graph.bmp"), "BMP");
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), w.Chart1->size());
+    EXPECT_TRUE(w.Chart1->title().isEmpty());  // the column's title was for the picture only
 
-    // From the Summary page it is still the Details chart.
+    dialogs_.saveToReturn = files_.path("graph.svg");
+    w.SaveClick();
+    QFile svg(files_.path("graph.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    EXPECT_TRUE(drawing.contains("<svg"));
+    EXPECT_TRUE(drawing.contains("x1")) << "the column's name titles the chart";
+
+    // From the Summary page it is the Summary page.
     w.Pages->setCurrentWidget(w.Summary);
     QApplication::processEvents();
     dialogs_.saveToReturn = files_.path("fromsummary.png");
     w.SaveClick();
     QImage png(files_.path("fromsummary.png"), "PNG");
     ASSERT_FALSE(png.isNull());
-    EXPECT_EQ(png.size(), w.Chart1->size());
-    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), saved.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(png.size(), w.Summary->size());
 
     // Cancelling writes nothing.
     const QStringList before = QDir(files_.path("")).entryList(QDir::Files);
     dialogs_.saveToReturn.clear();
     w.SaveClick();
     EXPECT_EQ(QDir(files_.path("")).entryList(QDir::Files), before);
-    EXPECT_EQ(dialogs_.saveCalls, 3);
+    EXPECT_EQ(dialogs_.saveCalls, 4);
     EXPECT_TRUE(dialogs_.errors.isEmpty());
 
     dialogs_.saveToReturn = "/nonexistent/folder/g.bmp";
     w.SaveClick();
-    EXPECT_EQ(dialogs_.errors.size(), 1);
+    ASSERT_EQ(dialogs_.errors.size(), 1);
+    EXPECT_EQ(dialogs_.errors[0], "Cannot create file \"/nonexistent/folder/g.bmp\": No such file or directory.");
+}
+
+TEST_F(PlotWindow, AxisTitlesTheBinsBoxAndAConstantColumn)
+{
+    std::vector<UpRow> rows = RisingRows(10);
+    TForm3& w = open(files_.writeUp("runUP.out", rows));
+    EXPECT_EQ(w.Chart1->axisTitle(Qt::Horizontal), "iteration (kept rows)");
+    EXPECT_EQ(w.Chart1->axisTitle(Qt::Vertical), "x1");
+    w.histo->setChecked(true);
+    EXPECT_EQ(w.Chart1->axisTitle(Qt::Horizontal), "x1");
+    EXPECT_EQ(w.Chart1->axisTitle(Qt::Vertical), "count");
+    EXPECT_GE(w.nb_histo->width(), 48);  // room for "200" beside the arrows
+    // x2 is 0.5 in every row: one spike and a note, not an empty chart.
+    w.density->setChecked(true);
+    w.xi->setCurrentIndex(9);
+    w.xiChange();
+    EXPECT_EQ(w.Chart1->title(), "x2 is 0.5 in every kept row");
+    ASSERT_EQ(w.Serie->count(), 2);
+    EXPECT_EQ(w.Serie->x(0), 0.5);
+    EXPECT_EQ(w.Serie->y(1), 10);
 }
 
 TEST_F(PlotWindow, PrintShowsTheDetailsChart)
