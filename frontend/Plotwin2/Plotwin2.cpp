@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -49,6 +50,10 @@ QFont arial16()
     font.setPixelSize(16);
     return font;
 }
+
+// The top row of groups ends at x = 711; the chart below needs some height.
+constexpr int kMinimumWidth = 740;
+constexpr int kMinimumHeight = 520;
 
 // Shares below this per cent are listed under the pie rather than marked on it.
 constexpr double kPieMarkPercent = 2.0;
@@ -88,16 +93,32 @@ TForm3::TForm3(const QStringList& paths, QWidget* owner, Dialogs& dialogs, Chart
     Pages = named(new QTabWidget(client), "Pages");
     Pages->move(0, 0);
     Details = named(new QWidget(), "Details");
-    Summary = named(new QWidget(), "Summary");
+    // The Summary page scrolls when the window is smaller than its fixed layout (a laptop screen).
+    auto* summaryScroll = named(new QScrollArea(), "Summary");
+    SummaryContent = named(new QWidget(), "SummaryContent");
+    SummaryContent->setMinimumSize(790, 705);
+    summaryScroll->setWidget(SummaryContent);
+    summaryScroll->setWidgetResizable(true);
+    summaryScroll->setFrameShape(QFrame::NoFrame);
+    Summary = summaryScroll;
     Pages->addTab(Details, QStringLiteral("Details"));
     Pages->addTab(Summary, QStringLiteral("Summary"));
     buildDetailsPage();
     buildSummaryPage();
     buildMenus();
 
-    resize(801, 815);
-    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(801 / 2, 815 / 2));
+    // 801 x 815 where the screen has room; on a smaller one (a 1366 x 768 laptop) as much of it as
+    // fits with the title bar. Narrower than the top row of groups it never gets.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    QSize start(801, 815);
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        start = start.boundedTo(QSize(room.width() - 20, room.height() - 40)).expandedTo(minimumSize());
+    }
+    resize(start);
+    if (screen)
+        move(screen->availableGeometry().center() - QPoint(start.width() / 2, start.height() / 2));
     FormResize();
 
     Locus->hide();
@@ -257,7 +278,7 @@ void TForm3::buildDetailsPage()
 
 void TForm3::buildSummaryPage()
 {
-    QWidget* page = Summary;
+    QWidget* page = SummaryContent;
     const QFont font = arial16();
 
     Chart2 = named(new ChartView(page), "Chart2");
@@ -942,17 +963,17 @@ void TForm3::SaveClick()
         if (svg) {
             QSvgGenerator generator;
             generator.setFileName(file);
-            generator.setSize(Summary->size());
-            generator.setViewBox(Summary->rect());
+            generator.setSize(SummaryContent->size());
+            generator.setViewBox(SummaryContent->rect());
             generator.setTitle(QStringLiteral("Summary: ") + DataFileName);
             QPainter painter;
             saved = painter.begin(&generator);
             if (saved) {
-                Summary->render(&painter);
+                SummaryContent->render(&painter);
                 saved = painter.end();
             }
         } else {
-            saved = Summary->grab().save(file, bmp ? "BMP" : "PNG");
+            saved = SummaryContent->grab().save(file, bmp ? "BMP" : "PNG");
         }
     } else {
         // The Details chart, titled with its column so the picture says what it shows.

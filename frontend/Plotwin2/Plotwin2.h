@@ -54,7 +54,8 @@ public:
     // Pages
     QTabWidget* Pages;
     QWidget* Details;
-    QWidget* Summary;
+    QWidget* Summary;         // the page (it scrolls)
+    QWidget* SummaryContent;  // what it shows
 
     // Group " Plot: "
     QGroupBox* PlotGroup;

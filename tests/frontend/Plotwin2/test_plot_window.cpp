@@ -73,7 +73,9 @@ TEST_F(PlotWindow, OpensOnAUpFile)
     TForm3& w = open(path);
     EXPECT_EQ(w.windowTitle(), "Plot: " + path);
     EXPECT_EQ(w.DataFileName, path);
-    EXPECT_EQ(w.size(), QSize(801, 815));
+    // 801 x 815, or what fits the screen (800 x 800 here, as on a small laptop screen).
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(w.size(), QSize(801, 815).boundedTo(QSize(room.width() - 20, room.height() - 40)));
     EXPECT_EQ(w.Pages->currentWidget(), w.Details);
     EXPECT_TRUE(w.UP->isChecked());
     EXPECT_EQ(w.RowCount, 10);
@@ -192,8 +194,10 @@ TEST_F(PlotWindow, ControlsAsDesigned)
 TEST_F(PlotWindow, LayoutAndResizing)
 {
     TForm3& w = open(FixturePath("up3.out"));
-    EXPECT_EQ(w.Chart1->size(), QSize(801 - 55, 815 - 333));  // the convergence row sits above it
-    EXPECT_EQ(w.Pages->size(), QSize(801 - 8, 815 - 54));
+    const QSize outer = w.size();
+    EXPECT_EQ(w.Chart1->size(), outer - QSize(55, 333));  // the convergence row sits above it
+    EXPECT_EQ(w.Pages->size(), outer - QSize(8, 54));
+    EXPECT_EQ(w.minimumSize(), QSize(740, 520));  // narrowing never cuts the statistics off
     EXPECT_EQ(w.PlotGroup->geometry(), QRect(73, 8, 265, 89));
     EXPECT_EQ(w.RangeGroup->geometry(), QRect(73, 104, 265, 81));
     EXPECT_EQ(w.TypeGroup->geometry(), QRect(346, 34, 137, 121));
@@ -462,7 +466,7 @@ TEST_F(PlotWindow, SaveWritesTheChartOfThePageShown)
     w.SaveClick();
     QImage png(files_.path("fromsummary.png"), "PNG");
     ASSERT_FALSE(png.isNull());
-    EXPECT_EQ(png.size(), w.Summary->size());
+    EXPECT_EQ(png.size(), w.SummaryContent->size());
 
     // Cancelling writes nothing.
     const QStringList before = QDir(files_.path("")).entryList(QDir::Files);
