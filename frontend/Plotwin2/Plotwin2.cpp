@@ -7,7 +7,7 @@
 #include "Plotwin2/DataRangeEdits.h"
 #include "Plotwin2/RedGauge.h"
 #include "Plotwin2/SpinEdit.h"
-#include "Plotwin2/Summary.h"
+#include "Core/Summary.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -757,7 +757,7 @@ void TForm3::DrawSummary()
         chains.push_back({ChainFileNames[i], ranges[static_cast<size_t>(i)]});
     const ::Summary s = ComputeSummary(chains, SourceCount, SourceNames);
     for (const PieSlice& slice : s.slices)
-        pie->add(slice.value, slice.label, slice.color);
+        pie->add(slice.value, slice.label, QColor(slice.color.r, slice.color.g, slice.color.b));
     QStringList small;
     for (int i = 0; i < pie->count(); ++i)
         if (!pie->markShown(i))
@@ -765,7 +765,7 @@ void TForm3::DrawSummary()
     smallShares->setText(small.isEmpty() ? QString()
                                          : QStringLiteral("Under %1 %: ").arg(kPieMarkPercent) + small.join(QStringLiteral(", ")));
     for (const IntervalBar& bar : s.intervals)
-        hpdis->add(bar.start, bar.end, bar.y, bar.label, bar.color);
+        hpdis->add(bar.start, bar.end, bar.y, bar.label, QColor(bar.color.r, bar.color.g, bar.color.b));
     if (s.bestModel > 0) {
         // Probabilities, not sample counts: the axis reads as the chart's title says.
         long long total = 0;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "Plotwin2/ColumnPlot.h"
+#include "Core/ColumnPlot.h"
 
 class ChartPrinter;
 class Dialogs;

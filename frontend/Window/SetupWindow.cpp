@@ -11,9 +11,9 @@
 #include "Platform/ShutdownService.h"
 #include "Plotwin2/Plotwin2.h"
 #include "Window/EpsilonLink.h"
-#include "Window/RunConfiguration.h"
-#include "Window/RunController.h"
-#include "Window/RunMonitor.h"
+#include "Core/RunConfiguration.h"
+#include "Core/RunController.h"
+#include "Core/RunMonitor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // progress, the outcome of the last run, and the way to the plot windows.
 #pragma once
 
-#include "Platform/EngineProcess.h"
+#include "Core/EngineProcess.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 #include <QString>
 
 #include "FuzzFile.h"
-#include "Plotwin2/DataFile.h"
+#include "Core/DataFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -22,7 +22,7 @@
 #include "PlotFixtures.h"
 #include "Plotwin2/Plotwin2.h"
 #include "Plotwin2/RedGauge.h"
-#include "Plotwin2/Summary.h"
+#include "Core/Summary.h"
 #include "diagnose/Convergence.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "PlotFixtures.h"
-#include "Plotwin2/ColumnPlot.h"
+#include "Core/ColumnPlot.h"
 #include "Plotwin2/DataRangeEdits.h"
 
 #include <gtest/gtest.h>

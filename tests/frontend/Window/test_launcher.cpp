@@ -3,7 +3,7 @@
 #include "Platform/Gauge.h"
 #include "Platform/ChartSeries.h"
 #include "Plotwin2/Plotwin2.h"
-#include "Window/RunConfiguration.h"
+#include "Core/RunConfiguration.h"
 
 #include <QCheckBox>
 #include <QComboBox>

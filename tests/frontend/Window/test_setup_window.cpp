@@ -2,7 +2,7 @@
 
 #include "Platform/Gauge.h"
 #include "Platform/KeyFilter.h"
-#include "Window/RunConfiguration.h"
+#include "Core/RunConfiguration.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "PlotFixtures.h"
-#include "Plotwin2/ColumnPlot.h"
-#include "Plotwin2/Statistics.h"
+#include "Core/ColumnPlot.h"
+#include "Core/Statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // or the bars of the histogram, and the column's statistics, from two passes over the file.
 #pragma once
 
-#include "Plotwin2/DataFile.h"
-#include "Plotwin2/Statistics.h"
+#include "Core/DataFile.h"
+#include "Core/Statistics.h"
 
 #include <QList>
 #include <QPointF>

@@ -4,7 +4,7 @@
 // opens the file, reads it once from the top and closes it.
 #pragma once
 
-#include "Plotwin2/NumberReader.h"
+#include "Core/NumberReader.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Plotwin2/Statistics.h"
+#include "Core/Statistics.h"
 
 #include "diagnose/Report.h"
 

@@ -1,4 +1,4 @@
-#include "Window/RunController.h"
+#include "Core/RunController.h"
 
 namespace {
 

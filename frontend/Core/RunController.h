@@ -2,8 +2,8 @@
 // (so it keeps being watched while a dialog is open), and ended with a typed outcome.
 #pragma once
 
-#include "Platform/EngineProcess.h"
-#include "Window/RunMonitor.h"
+#include "Core/EngineProcess.h"
+#include "Core/RunMonitor.h"
 
 #include <QByteArray>
 #include <QObject>

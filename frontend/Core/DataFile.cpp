@@ -1,4 +1,4 @@
-#include "Plotwin2/DataFile.h"
+#include "Core/DataFile.h"
 
 #include <QDir>
 #include <QFile>

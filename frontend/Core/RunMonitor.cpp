@@ -1,4 +1,4 @@
-#include "Window/RunMonitor.h"
+#include "Core/RunMonitor.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 #include "PlotFixtures.h"
-#include "Plotwin2/Summary.h"
+#include "Core/Summary.h"
 
 #include <gtest/gtest.h>
 
@@ -132,12 +132,12 @@ TEST(Summary, SlicesAndIntervalsPerSource)
 
 TEST(Summary, PaletteRepeatsEveryEightSources)
 {
-    EXPECT_EQ(SourceColor(1), QColor(255, 0, 0));
-    EXPECT_EQ(SourceColor(9), QColor(255, 0, 0));
-    EXPECT_EQ(SourceColor(2), QColor(0, 0, 255));
-    EXPECT_EQ(SourceColor(10), QColor(0, 0, 255));
-    EXPECT_EQ(SourceColor(4), QColor(255, 255, 255));
-    EXPECT_EQ(SourceColor(8), QColor(0, 255, 0));
+    EXPECT_EQ(SourceColor(1), (Rgb{255, 0, 0}));
+    EXPECT_EQ(SourceColor(9), (Rgb{255, 0, 0}));
+    EXPECT_EQ(SourceColor(2), (Rgb{0, 0, 255}));
+    EXPECT_EQ(SourceColor(10), (Rgb{0, 0, 255}));
+    EXPECT_EQ(SourceColor(4), (Rgb{255, 255, 255}));
+    EXPECT_EQ(SourceColor(8), (Rgb{0, 255, 0}));
 
     TempFiles t;
     std::vector<UpRow> rows;
@@ -145,7 +145,7 @@ TEST(Summary, PaletteRepeatsEveryEightSources)
     const Summary s = ComputeSummary(t.writeUp("upUP.out", rows), {0, 0, 3}, 10);
     ASSERT_EQ(s.slices.size(), 10u);
     EXPECT_EQ(s.slices[8].color, s.slices[0].color);
-    EXPECT_EQ(s.slices[9].color, QColor(0, 0, 255));
+    EXPECT_EQ(s.slices[9].color, (Rgb{0, 0, 255}));
     EXPECT_EQ(s.intervals[9].y, 1);
     EXPECT_EQ(s.intervals[0].y, 10);
 }

@@ -1,6 +1,6 @@
 // The run controller on its own, without a window: a real process (a shell script standing in
 // for the engine) watched from the event loop, with a typed outcome.
-#include "Window/RunController.h"
+#include "Core/RunController.h"
 
 #include <QFile>
 #include <QSignalSpy>

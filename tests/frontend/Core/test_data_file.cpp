@@ -1,5 +1,5 @@
 #include "PlotFixtures.h"
-#include "Plotwin2/DataFile.h"
+#include "Core/DataFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/EngineProcess.h"
+#include "Core/EngineProcess.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "Plotwin2/NumberReader.h"
+#include "Core/NumberReader.h"
 
 #include <sys/stat.h>
 

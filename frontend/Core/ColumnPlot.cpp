@@ -1,4 +1,4 @@
-#include "Plotwin2/ColumnPlot.h"
+#include "Core/ColumnPlot.h"
 
 #include <algorithm>
 #include <cmath>

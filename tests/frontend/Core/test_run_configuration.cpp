@@ -1,4 +1,4 @@
-#include "Window/RunConfiguration.h"
+#include "Core/RunConfiguration.h"
 
 #include <QDir>
 #include <QFile>

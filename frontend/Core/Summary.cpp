@@ -1,6 +1,6 @@
-#include "Plotwin2/Summary.h"
+#include "Core/Summary.h"
 
-#include "Plotwin2/Statistics.h"
+#include "Core/Statistics.h"
 
 #include <algorithm>
 #include <array>
@@ -38,11 +38,11 @@ constexpr Coefficient kCoefficients[] = {
 
 }  // namespace
 
-QColor SourceColor(int k)
+Rgb SourceColor(int k)
 {
-    static const QColor palette[8] = {
-        QColor(255, 0, 0), QColor(0, 0, 255), QColor(255, 255, 0), QColor(255, 255, 255),
-        QColor(128, 0, 128), QColor(0, 128, 128), QColor(128, 128, 128), QColor(0, 255, 0),
+    static const Rgb palette[8] = {
+        {255, 0, 0}, {0, 0, 255}, {255, 255, 0}, {255, 255, 255},
+        {128, 0, 128}, {0, 128, 128}, {128, 128, 128}, {0, 255, 0},
     };
     return palette[((k - 1) % 8 + 8) % 8];
 }

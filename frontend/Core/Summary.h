@@ -2,9 +2,8 @@
 // share, model probabilities, the most probable model with its effects, and the mode of w.
 #pragma once
 
-#include "Plotwin2/DataFile.h"
+#include "Core/DataFile.h"
 
-#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +11,14 @@
 #include <optional>
 #include <vector>
 
+// A colour as red, green and blue (0..255): the window turns it into its toolkit's colour.
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
 // Colour of source k (from 1): eight colours in turn.
-QColor SourceColor(int k);
+Rgb SourceColor(int k);
 
 // The line naming model m (1 to 9) in the model text.
 QString ModelLine(int model);
@@ -21,7 +26,7 @@ QString ModelLine(int model);
 struct PieSlice {
     double value = 0.0;
     QString label;
-    QColor color;
+    Rgb color;
 };
 
 struct IntervalBar {
@@ -29,7 +34,7 @@ struct IntervalBar {
     double end = 0.0;
     double y = 0.0;
     QString label;
-    QColor color;
+    Rgb color;
 };
 
 struct Summary {
