@@ -5,7 +5,9 @@
 //
 // writes plot-trace.png, plot-histogram.png and plot-summary.png; with
 // ORVANTA_PLOT_CHAINS=chain1UP.out:chain2UP.out:... also plot-chains.png and
-// plot-chains-summary.png of those chains; skipped otherwise.
+// plot-chains-summary.png of those chains with plot-models.png (their model probabilities), and with ORVANTA_PLOT_F0=runUP.out (an F0 run)
+// plot-f0-summary.png; skipped otherwise. Take them on a 1366x768 screen:
+//   xvfb-run -a -s "-screen 0 1366x768x24" env QT_QPA_PLATFORM=xcb ...
 #include "FakePlotServices.h"
 #include "Plotwin2/Plotwin2.h"
 
@@ -69,7 +71,24 @@ TEST(PlotScreenshots, OfSeveralChains)
     w.Pages->setCurrentWidget(w.Summary);
     Settle();
     EXPECT_TRUE(w.grab().save(out.filePath("plot-chains-summary.png")));
+    EXPECT_TRUE(w.Chart3->grab().save(out.filePath("plot-models.png")));
     EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST(PlotScreenshots, OfAnF0Summary)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_PLOT_SCREENSHOTS");
+    const QString file = qEnvironmentVariable("ORVANTA_PLOT_F0");
+    if (folder.isEmpty() || file.isEmpty())
+        GTEST_SKIP() << "set ORVANTA_PLOT_SCREENSHOTS and ORVANTA_PLOT_F0 to take the picture";
+    FakePlotDialogs dialogs;
+    FakePrinter printer;
+    TForm3 w(file, nullptr, dialogs, &printer);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.Pages->setCurrentWidget(w.Summary);
+    Settle();
+    EXPECT_TRUE(w.grab().save(QDir(folder).filePath("plot-f0-summary.png")));
 }
 
 }  // namespace

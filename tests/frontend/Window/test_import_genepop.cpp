@@ -15,6 +15,7 @@
 
 #include "Platform/Dialogs.h"
 #include "Window/ImportGenepopDialog.h"
+#include "Core/RunConfiguration.h"
 #include "Window/SetupWindow.h"
 
 namespace {
@@ -297,6 +298,11 @@ TEST(ImportGenepopDialog, MainPageButtonFillsTheDataFiles)
     EXPECT_EQ(window.source->text(), dir.filePath("small_source.txt"));
     EXPECT_EQ(window.mixture->text(), dir.filePath("small_mixture.txt"));
     EXPECT_TRUE(QFile::exists(dir.filePath("small_source.txt")));
+    // The sources' names go with the data, where Plot finds them.
+    QFile labels(dir.filePath("small_labels.txt"));
+    ASSERT_TRUE(labels.open(QIODevice::ReadOnly));
+    EXPECT_EQ(labels.readAll(), "a2\nb 1\n");  // the GENEPOP names of the two sources
+    EXPECT_EQ(DataLabelsFile(window.source->text()), dir.filePath("small_labels.txt"));
 }
 
 // Not a check: GENEPOP_SCREENSHOT=file.png saves a picture of the dialog with the cattle example.

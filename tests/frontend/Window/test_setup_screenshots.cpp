@@ -3,12 +3,17 @@
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb ORVANTA_SETUP_SCREENSHOTS=docs
 //       test_frontend_Window --gtest_filter=SetupScreenshots.*
 //
-// writes setup-main.png, setup-options.png, setup-advanced.png and setup-help.png; skipped
-// otherwise.
+// writes setup-main.png, setup-options.png, setup-advanced.png, setup-help.png and
+// setup-error.png (the message of a field that is not a number); skipped otherwise.
 #include "WindowFixture.h"
 
+#include "Platform/Dialogs.h"
+
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -32,6 +37,30 @@ TEST_F(SetupScreenshots, OfEveryPage)
         }
         EXPECT_TRUE(w.grab().save(QDir(folder).filePath(names[page])));
     }
+}
+
+TEST_F(SetupScreenshots, OfAnErrorMessage)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_SETUP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set ORVANTA_SETUP_SCREENSHOTS to take the picture";
+    TForm1::Services s = services();
+    s.dialogs = &systemDialogs();  // the real message box
+    TForm1 w(s);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.sample_size->setText("");
+    bool taken = false;
+    QTimer::singleShot(300, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box) {
+            QApplication::processEvents();
+            taken = box->grab().save(QDir(folder).filePath("setup-error.png"));
+            box->close();
+        }
+    });
+    w.go->click();
+    EXPECT_TRUE(taken);
 }
 
 }  // namespace
