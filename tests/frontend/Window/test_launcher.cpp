@@ -79,6 +79,12 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
         return f.readAll();
     }
+    void writeWork(const QString& name, const QByteArray& text)
+    {
+        QFile f(workFile(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        f.write(text);
+    }
 
     QList<int> gauge_;
 };
@@ -214,14 +220,8 @@ TEST_F(Launcher, ReplacingEarlierOutputFilesIsAskedFirst)
 {
     TForm1& w = window();
     w.prog->setText(engine("printf 'new' > outputUP.out\nprintf '0 100\\n'\n"));
-    QFile earlier(workFile("outputUP.out"));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier results");
-    earlier.close();
-    QFile config(workFile("inival.dat"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("earlier configuration");
-    config.close();
+    writeWork("outputUP.out", "earlier results");
+    writeWork("inival.dat", "earlier configuration");
     const QString question = "Output files output\u2026 exist in " + work_.path() + ". Replace them?";
 
     // No: nothing runs and nothing changes.
@@ -529,15 +529,9 @@ TEST_F(Launcher, PlotPassesTheImportedLabelsOfTheDataOn)
     // elsewhere, without labels beside it.
     ASSERT_TRUE(QDir(work_.path()).mkpath("data"));
     ASSERT_TRUE(QDir(work_.path()).mkpath("out"));
-    QFile labels(workFile("data/cattle_labels.txt"));
-    ASSERT_TRUE(labels.open(QIODevice::WriteOnly));
-    labels.write("Zebu\nSomba\n");
-    labels.close();
-    QFile trace(workFile("out/runUP.out"));
-    ASSERT_TRUE(trace.open(QIODevice::WriteOnly));
-    trace.write("    10   -5.000000     0.300000    2      0.000000      1.000000      0.000000      0.000000"
-                "     0.700000     0.300000\n");
-    trace.close();
+    writeWork("data/cattle_labels.txt", "Zebu\nSomba\n");
+    writeWork("out/runUP.out", "    10   -5.000000     0.300000    2      0.000000      1.000000      0.000000"
+                               "      0.000000     0.700000     0.300000\n");
     TForm1& w = window();
     w.source->setText(workFile("data/cattle_source.txt"));
     w.outdir->setText(workFile("out"));
