@@ -111,12 +111,9 @@ std::vector<double> ReadKeptValues(const QString& path, int k, const DataRange& 
 
 FileKind DetectKind(const QString& path)
 {
-    NumberReader probe;
-    if (!probe.open(path))
-        return FileKind::None;
-    probe.close();
+    // Only a regular file: a FIFO or device would block or never end.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return FileKind::None;
     const QList<QByteArray> words = file.readLine(1 << 20).simplified().split(' ');
     std::vector<double> v;
