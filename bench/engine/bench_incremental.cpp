@@ -64,9 +64,8 @@ void Simulated(SamplerState& S, int sources, int loci, int alleles, int individu
     sc.missing = 0.01;
     orvsim::SimulatedData d;
     orvsim::Simulate(sc, d);
-    S.NumSources = sources;
-    S.NumLoci = loci;
-    S.NumMixture = individuals;
+    const std::vector<int32_t> width(d.num_alleles.begin(), d.num_alleles.end());
+    SizeState(S, sources, loci, individuals, &width);
     for (int s = 0; s < sources; ++s) {
         S.Sources[s].G1 = d.g1[s];
         S.Sources[s].G2 = d.g2[s];
@@ -153,7 +152,7 @@ void MemoryAtCapacity(int iterations)
     if (pid == 0) {
         std::unique_ptr<SamplerState> S(new SamplerState);  // zeroed by calloc, not touched
         Settings(*S, 1);
-        Simulated(*S, MaxSources, MaxLoci, 10, MaxMixture);
+        Simulated(*S, 15, 1500, 10, 601);
         StartUp(*S);
         AcceptCounters c{};
         const double t0 = CpuSeconds();

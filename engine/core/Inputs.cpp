@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +30,17 @@ constexpr double MaxPriorSetting = 1e6;
 constexpr double MaxGammaSetting = 1e4;
 constexpr double MaxFactor = 1000;
 constexpr int32_t MaxAlleleCount = 1000000000;
+
+// Refuses data whose state would not fit in this machine's memory, before it is allocated.
+void CheckMemory(const char* label, std::size_t bytes)
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return;
+    const double have = (double)pages * (double)pageSize;
+    if ((double)bytes <= have) return;
+    FatalStopf("%s: the data need about %.0f MiB of memory, this machine has %.0f MiB.\n", label,
+               (double)bytes / 1048576.0, have / 1048576.0);
+}
 
 const char* KindOf(mode_t mode)
 {
@@ -319,45 +332,71 @@ void ReadSourceData(SamplerState& S)
     Scanner in(file, label);
 
     in.SkipLine();
-    S.NumSources = in.Int("the number of sources on line 2");
-    S.NumLoci = in.Int("the number of loci on line 2");
-    if (S.NumSources > MaxSources)
-        FatalStopf("%s: %d sources, at most %d are allowed.\n", label, S.NumSources, MaxSources);
-    if (S.NumSources < 2)
-        FatalStopf("%s: %d sources, at least 2 are needed.\n", label, S.NumSources);
-    if (S.NumLoci > MaxLoci)
-        FatalStopf("%s: %d loci, at most %d are allowed.\n", label, S.NumLoci, MaxLoci);
-    if (S.NumLoci < 0)
-        FatalStopf("%s: %d loci, expected 0 or more.\n", label, S.NumLoci);
+    const int32_t sources = in.Int("the number of sources on line 2");
+    const int32_t loci = in.Int("the number of loci on line 2");
+    if (sources > MaxSources)
+        FatalStopf("%s: %d sources, at most %d are allowed.\n", label, sources, MaxSources);
+    if (sources < 2)
+        FatalStopf("%s: %d sources, at least 2 are needed.\n", label, sources);
+    if (loci > MaxLoci)
+        FatalStopf("%s: %d loci, at most %d are allowed.\n", label, loci, MaxLoci);
+    if (loci < 0)
+        FatalStopf("%s: %d loci, expected 0 or more.\n", label, loci);
+    S.NumSources = sources;
+    S.NumLoci = loci;
     in.SkipLine();
     in.SkipLine();
-    for (int s = 0; s < S.NumSources; ++s) {
-        S.Sources[s].G1 = in.Double(Place("G1 of source %d", s + 1));
-        CheckFactor(label, "G1", s, S.Sources[s].G1);
+    std::vector<double> g1((std::size_t)sources);
+    for (int s = 0; s < sources; ++s) {
+        g1[(std::size_t)s] = in.Double(Place("G1 of source %d", s + 1));
+        CheckFactor(label, "G1", s, g1[(std::size_t)s]);
     }
     in.SkipLine();
     in.SkipLine();
-    for (int s = 0; s < S.NumSources; ++s) {
-        for (int l = 0; l < S.NumLoci; ++l) {
-            LocusData& L = S.Sources[s].loci[l];
+    // Read first, laid out after: a locus is as wide as its widest source.
+    const std::size_t records = (std::size_t)sources * (std::size_t)loci;
+    std::vector<int32_t> numAlleles(records), locusValue(records), counts;
+    std::vector<int32_t> width((std::size_t)loci, 1);
+    for (int s = 0; s < sources; ++s) {
+        for (int l = 0; l < loci; ++l) {
+            const std::size_t r = (std::size_t)s * (std::size_t)loci + (std::size_t)l;
             (void)in.Int(Place("the label of locus %d of source %d", l + 1, s + 1));
-            L.LocusValue = in.Int(Place("the value after the label of locus %d of source %d", l + 1, s + 1));
-            L.NumAlleles = in.Int(Place("the number of alleles of locus %d of source %d", l + 1, s + 1));
-            if (L.NumAlleles > MaxAlleles || L.NumAlleles < 1)
+            locusValue[r] = in.Int(Place("the value after the label of locus %d of source %d", l + 1, s + 1));
+            const int32_t k = in.Int(Place("the number of alleles of locus %d of source %d", l + 1, s + 1));
+            if (k > MaxAlleles || k < 1)
                 FatalStopf("%s: locus %d of source %d has %d alleles, expected 1 to %d.\n", label,
-                           l + 1, s + 1, L.NumAlleles, MaxAlleles);
-            for (int k = 0; k < L.NumAlleles; ++k) {
-                L.Count[k] = in.Int(Place("the count of allele %d of locus %d of source %d", k + 1, l + 1, s + 1));
-                if (L.Count[k] < 0)
+                           l + 1, s + 1, k, MaxAlleles);
+            numAlleles[r] = k;
+            if (k > width[(std::size_t)l]) width[(std::size_t)l] = k;
+            for (int a = 0; a < k; ++a) {
+                const int32_t c = in.Int(Place("the count of allele %d of locus %d of source %d", a + 1, l + 1, s + 1));
+                if (c < 0)
                     FatalStopf("%s: the count of allele %d of locus %d of source %d is %d, "
-                               "expected 0 or more.\n", label, k + 1, l + 1, s + 1, L.Count[k]);
-                if (L.Count[k] > MaxAlleleCount)
+                               "expected 0 or more.\n", label, a + 1, l + 1, s + 1, c);
+                if (c > MaxAlleleCount)
                     FatalStopf("%s: the count of allele %d of locus %d of source %d is %d, "
-                               "expected at most %d.\n", label, k + 1, l + 1, s + 1, L.Count[k], MaxAlleleCount);
+                               "expected at most %d.\n", label, a + 1, l + 1, s + 1, c, MaxAlleleCount);
+                counts.push_back(c);
             }
             (void)in.Int(Place("the value after the counts of locus %d of source %d", l + 1, s + 1));
         }
         in.SkipLine(20);
+    }
+    std::size_t values = 0;
+    for (const int32_t w : width) values += (std::size_t)w * (std::size_t)sources;
+    CheckMemory(label, SourceTable::BytesFor(sources, loci, values) + values * sizeof(double));
+
+    S.Sources.Layout(sources, loci, width);
+    std::size_t next = 0;
+    for (int s = 0; s < sources; ++s) {
+        S.Sources[s].G1 = g1[(std::size_t)s];
+        for (int l = 0; l < loci; ++l) {
+            const std::size_t r = (std::size_t)s * (std::size_t)loci + (std::size_t)l;
+            LocusData& L = S.Sources[s].loci[l];
+            L.LocusValue = locusValue[r];
+            L.NumAlleles = numAlleles[r];
+            for (int a = 0; a < L.NumAlleles; ++a) L.Count[a] = counts[next++];
+        }
     }
 }
 
@@ -381,8 +420,17 @@ void ReadMixtureData(SamplerState& S)
                    MaxMixture);
     if (S.NumMixture < 0)
         FatalStopf("%s: %d mixture individuals, expected 0 or more.\n", label, S.NumMixture);
+    const bool pairs = S.cfg.Generation != 0;
+    CheckMemory(label, S.Sources.Bytes() + S.Sources.Values() * sizeof(double) +
+                           MixtureTable::BytesFor(S.NumMixture, S.NumLoci) +
+                           WorkspaceBytes(S.NumSources, S.NumLoci, S.NumMixture, pairs));
+    S.Mixture.Layout(S.NumMixture, S.NumLoci);
     in.SkipLine();
     in.SkipLine();
+    // A code a source never listed still has a frequency (0): the locus widens to it.
+    std::vector<int32_t> width((std::size_t)S.NumLoci);
+    for (int l = 0; l < S.NumLoci; ++l) width[(std::size_t)l] = S.Sources.Width(l);
+    bool wider = false;
     for (int i = 0; i < S.NumMixture; ++i) {
         (void)in.Int(Place("the label of individual %d", i + 1));
         MixtureIndividual& M = S.Mixture[i];
@@ -391,10 +439,17 @@ void ReadMixtureData(SamplerState& S)
             if (g < 0 || g > 9999)
                 FatalStopf("%s: the genotype of individual %d at locus %d is %d, expected 0 to 9999.\n",
                            label, i + 1, l + 1, g);
-            M.Allele1[l] = g / 100;
-            M.Allele2[l] = g % 100;
+            M.Allele1[l] = (AlleleCode)(g / 100);
+            M.Allele2[l] = (AlleleCode)(g % 100);
+            for (const int32_t c : {g / 100, g % 100})
+                if (c != MissingAllele && c >= width[(std::size_t)l]) {
+                    width[(std::size_t)l] = c + 1;
+                    wider = true;
+                }
         }
     }
+    if (wider) S.Sources.Layout(S.NumSources, S.NumLoci, width);
+    SizeWorkspace(S, pairs);
 }
 
 void CheckGammaShape(const SamplerState& S)

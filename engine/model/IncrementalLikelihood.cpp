@@ -4,6 +4,7 @@
 #include "model/IncrementalLikelihood.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -23,16 +24,25 @@ void BuildCarriers(SamplerState& S)
 {
     LikelihoodCache& C = S.Cache;
     C.BadCodes = 0;
+    // Sized on the first build; the data do not change after it.
+    std::size_t total = 0;
+    for (int i = 0; i < S.NumMixture; ++i) {
+        const AlleleCode* A1 = S.Mixture[i].Allele1;
+        const AlleleCode* A2 = S.Mixture[i].Allele2;
+        for (int l = 0; l < S.NumLoci; ++l) total += (std::size_t)IsCode(A1[l]) + (IsCode(A2[l]) && A2[l] != A1[l]);
+    }
+    if (C.Carrier.size() != total) C.Carrier.Resize(total);
     int32_t pos = 0;
     for (int l = 0; l < S.NumLoci; ++l) {
+        uint8_t(*geno)[2] = GenotypeRow(C, l);
         int32_t count[MaxAlleles] = {};
         uint8_t* readable = C.Readable[l];
         std::memset(readable, 0, MaxAlleles);
         for (int i = 0; i < S.NumMixture; ++i) {
             const int a = S.Mixture[i].Allele1[l], b = S.Mixture[i].Allele2[l];
             if (!IsCode(a) || !IsCode(b)) C.BadCodes = 1;
-            C.Genotype[l][i][0] = (uint8_t)a;
-            C.Genotype[l][i][1] = (uint8_t)b;
+            geno[i][0] = (uint8_t)a;
+            geno[i][1] = (uint8_t)b;
             if (IsCode(a)) ++count[a];
             if (IsCode(b) && b != a) ++count[b];
             if (IsCode(a) && IsCode(b) && a != MissingAllele && b != MissingAllele)
@@ -48,8 +58,8 @@ void BuildCarriers(SamplerState& S)
         pos = start[MaxAlleles];
         for (int i = 0; i < S.NumMixture; ++i) {
             const int a = S.Mixture[i].Allele1[l], b = S.Mixture[i].Allele2[l];
-            if (IsCode(a)) C.Carrier[cursor[a]++] = (int16_t)i;
-            if (IsCode(b) && b != a) C.Carrier[cursor[b]++] = (int16_t)i;
+            if (IsCode(a)) C.Carrier[cursor[a]++] = i;
+            if (IsCode(b) && b != a) C.Carrier[cursor[b]++] = i;
         }
     }
 }
@@ -68,7 +78,7 @@ void ScanPendingZeros(SamplerState& S)
                     C.PendingOverflow = 1;
                     return;
                 }
-                C.Pending[C.NumPending++] = PendingZero{(int16_t)s, (int16_t)l, (int16_t)a};
+                C.Pending[C.NumPending++] = PendingZero{s, l, a};
             }
         }
 }
@@ -83,8 +93,8 @@ void BuildGenotypeProducts(SamplerState& S)
     // The same loops and the same expressions as SingleSourceProb and PairSourceProb, so
     // a rebuild gives their values exactly.
     for (int i = 0; i < S.NumMixture; ++i) {
-        const int32_t* A1 = S.Mixture[i].Allele1;
-        const int32_t* A2 = S.Mixture[i].Allele2;
+        const AlleleCode* A1 = S.Mixture[i].Allele1;
+        const AlleleCode* A2 = S.Mixture[i].Allele2;
         for (int s = 0; s < n; ++s) {
             long double prob = 1.0L;
             for (int l = 0; l < S.NumLoci; ++l) {
@@ -113,8 +123,8 @@ void BuildGenotypeProducts(SamplerState& S)
                         prob *= (long double)ps[a] * pt[b] + (long double)pt[a] * ps[b];
                 }
                 // The pair factor is symmetric in the two sources, to the bit.
-                C.PP[i][s][t] = prob;
-                C.PP[i][t][s] = prob;
+                PairRow(C, i, s)[t] = prob;
+                PairRow(C, i, t)[s] = prob;
             }
     }
 }
@@ -133,13 +143,14 @@ void BuildPriorTerms(SamplerState& S)
                 Slg = (float)((double)Slg + log_gamma((float)a[k]));
             }
             C.DirConst[s][l] = log_gamma(A) - (double)Slg;
-            for (int k = 0; k < L.NumAlleles; ++k) C.DirTerm[s][l][k] = PriorTerm(a[k], L.p[k]);
+            double* term = C.DirTerm + S.Sources.Offset(s, l);
+            for (int k = 0; k < L.NumAlleles; ++k) term[k] = PriorTerm(a[k], L.p[k]);
         }
 }
 
 double CachedDirichletLogDensity(const SamplerState& S, int s, int l)
 {
-    const double* term = S.Cache.DirTerm[s][l];
+    const double* term = S.Cache.DirTerm.data() + S.Sources.Offset(s, l);
     double sum = 0.0;
     for (int k = 0; k < S.Sources[s].loci[l].NumAlleles; ++k) sum += term[k];
     return S.Cache.DirConst[s][l] + sum;
@@ -167,14 +178,14 @@ void SetShares(SamplerState& S, int s, int i)
     const long double single = ((1.0 - w) * (xs * xs)) * P + (w * xs) * P;
     long double rest = arg - single;
     C.Share[i] = (double)(single * inverse);
-    const long double(*PP)[MaxSources] = C.PP[i];
+    const long double* PP = PairRow(C, i, s);
     double* pairShare = C.PairShare[i];
     for (int t = 0; t < S.NumSources; ++t) {
         if (t == s) {
             pairShare[t] = 0.0;
             continue;
         }
-        const long double pair = (2.0 * xs * (1.0 - w) * S.x[t]) * PP[s][t];
+        const long double pair = (2.0 * xs * (1.0 - w) * S.x[t]) * PP[t];
         pairShare[t] = (double)(pair * inverse);
         rest -= pair;
     }
@@ -267,7 +278,7 @@ void AfterPlainEvaluation(SamplerState& S, int s, int l, int a1, int a2)
             C.PendingOverflow = 1;
             return;
         }
-        C.Pending[C.NumPending++] = PendingZero{(int16_t)s, (int16_t)l, (int16_t)a};
+        C.Pending[C.NumPending++] = PendingZero{s, l, a};
     }
 }
 
@@ -275,7 +286,7 @@ long double CachedL2Term(const SamplerState& S, const double* x, int i)
 {
     long double sum = 0.0L;
     for (int s = 0; s < S.NumSources; ++s) {
-        const long double* PP = S.Cache.PP[i][s];
+        const long double* PP = PairRow(S.Cache, i, s);
         long double inner = 0.0L;
         for (int t = 0; t < s; ++t) inner += PP[t] * x[t];
         sum += x[s] * inner;

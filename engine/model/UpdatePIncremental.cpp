@@ -23,12 +23,12 @@ struct MovedLocus {
 // that do not also carry A. The order does not matter to the cached evaluation.
 int CollectCarriers(LikelihoodCache& C, int l, int A, int B)
 {
-    const uint8_t(*geno)[2] = C.Genotype[l];
+    const uint8_t(*geno)[2] = GenotypeRow(C, l);
     int m = 0;
     for (int32_t k = C.CarrierStart[l][A]; k < C.CarrierStart[l][A + 1]; ++k) C.Evaluated[m++] = C.Carrier[k];
     // Written always, kept when it counts: no branch to mispredict.
     for (int32_t k = C.CarrierStart[l][B]; k < C.CarrierStart[l][B + 1]; ++k) {
-        const int16_t i = C.Carrier[k];
+        const int32_t i = C.Carrier[k];
         C.Evaluated[m] = i;
         m += geno[i][0] != A && geno[i][1] != A;
     }
@@ -163,7 +163,7 @@ long double EvaluateCachedF0(SamplerState& S, int s, int l, const MovedLocus& mv
 {
     LikelihoodCache& C = S.Cache;
     SetClassRatios(C, mv);
-    const uint8_t(*geno)[2] = C.Genotype[l];
+    const uint8_t(*geno)[2] = GenotypeRow(C, l);
     const double* share = C.Share;
     const double* rest = C.Rest;
     const double* classRatio = C.ClassRatioDouble;
@@ -212,7 +212,7 @@ IndividualLikelihood NewTermsF1(SamplerState& S, int s, int j, bool commit)
     const double xs = S.x[s];
     const double xs2 = xs * xs;
     const IndividualLikelihood& cur = S.Lik[i];
-    long double(*PP)[MaxSources] = C.PP[i];
+    long double* PP = PairRow(C, i, s);
     const long double P_old = C.P[s][i];
     long double P_new = P_old, Q_old = 0.0L, Q_new = 0.0L;
     if (slot >= 0) {
@@ -220,19 +220,19 @@ IndividualLikelihood NewTermsF1(SamplerState& S, int s, int j, bool commit)
         const long double* ratio = C.PairRatio[slot];
         for (int t = 0; t < S.NumSources; ++t) {
             if (t == s) continue;
-            const long double old = PP[s][t];
+            const long double old = PP[t];
             const long double g = old * ratio[t];
             Q_old += old * S.x[t];
             Q_new += g * S.x[t];
             if (commit) {
-                PP[s][t] = g;
-                PP[t][s] = g;
+                PP[t] = g;
+                PairRow(C, i, t)[s] = g;
             }
         }
     } else {
         // No factor at this locus: the products stay.
         for (int t = 0; t < S.NumSources; ++t)
-            if (t != s) Q_old += PP[s][t] * S.x[t];
+            if (t != s) Q_old += PP[t] * S.x[t];
         Q_new = Q_old;
     }
     IndividualLikelihood r;
@@ -261,7 +261,7 @@ long double EvaluateCachedF1(SamplerState& S, int s, int l, const MovedLocus& mv
 {
     LikelihoodCache& C = S.Cache;
     const int n = S.NumSources;
-    const uint8_t(*geno)[2] = C.Genotype[l];
+    const uint8_t(*geno)[2] = GenotypeRow(C, l);
     // A new stamp marks every ratio of the previous move stale.
     if (++C.Stamp == 0) {
         for (uint32_t& st : C.RatioStamp) st = 0;
@@ -370,7 +370,7 @@ void UpdatePIncremental(SamplerState& S, float& AcceptP)
             }
 
             double D_new;
-            double* term = S.Cache.DirTerm[s][l];
+            double* term = S.Cache.DirTerm.data() + S.Sources.Offset(s, l);
             const double termA = term[A], termB = term[B];
             if (cached) {
                 term[A] = PriorTerm(L.DirichletPar[A], p[A]);

@@ -12,10 +12,10 @@ namespace genepop {
 
 // What the engine's fixed storage holds.
 constexpr int kMinSources = 2;
-constexpr int kMaxSources = 15;
-constexpr int kMaxLoci = 1500;
+constexpr int kMaxSources = 250;
+constexpr int kMaxLoci = 200000;
 constexpr int kMaxAlleles = 99;  // engine codes 0..98; 99 marks a missing allele
-constexpr int kMaxMixture = 601;
+constexpr int kMaxMixture = 200000;
 constexpr int kMissingAllele = 99;
 
 struct EngineLocus {

@@ -23,8 +23,8 @@ bool AllDigits(const std::string& token)
     return true;
 }
 
-// Far above any real line: 1500 loci of 6 digits and their separators take about 12 KB.
-constexpr size_t kMaxLineBytes = 1 << 20;
+// Far above any real line: 200,000 loci of 6 digits and their separators take about 1.4 MB.
+constexpr size_t kMaxLineBytes = 16 << 20;
 
 const char* kExpectedGenotype = "expected 2 alleles of 2 or 3 digits each, e.g. 0410 or 090090";
 

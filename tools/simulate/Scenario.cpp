@@ -288,8 +288,8 @@ truth file with the values used to make them. The same seed gives the same files
 Settings (on the command line as --key=value or --key value; in a scenario file as
 "key = value" lines, '#' starts a comment; command-line settings override the file):
   seed=N            seed of the random numbers (default 1)
-  sources=N         number of source populations, 2..15 (default 6)
-  loci=N            number of loci, 1..1500 (default 10)
+  sources=N         number of source populations, 2..250 (default 6)
+  loci=N            number of loci, 1..200000 (default 10)
   alleles=LO-HI     alleles per locus, drawn uniformly per locus, 2..98; or one number (default 6-15)
   sample-size=LO-HI individuals sampled per source, 1..10000, drawn uniformly per source;
                     or one number (default 50); each individual adds two genes to the counts
@@ -307,7 +307,7 @@ Settings (on the command line as --key=value or --key value; in a scenario file 
                     parents come from one source s ~ x, else from two sources drawn
                     independently from x (default F1)
   w=P               mating tendency, 0..1, used for F1 (default 0.3)
-  mixture=N         number of mixture individuals, 0..601 (default 150)
+  mixture=N         number of mixture individuals, 0..200000 (default 150)
   missing=P         probability that a mixture genotype is missing (written 9999), 0..1
                     (default 0)
   fst=F             differentiation, 0 < F < 1: at each locus the ancestral frequencies are

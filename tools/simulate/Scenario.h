@@ -9,10 +9,10 @@
 namespace orvsim {
 
 // Limits of the engine that reads the files.
-constexpr int kMaxSources = 15;
-constexpr int kMaxLoci = 1500;
+constexpr int kMaxSources = 250;
+constexpr int kMaxLoci = 200000;
 constexpr int kMaxAlleles = 98;   // allele codes 0..97 stay clear of the missing code 99
-constexpr int kMaxMixture = 601;
+constexpr int kMaxMixture = 200000;
 constexpr int kMaxNameLength = 127;
 
 struct IntRange {

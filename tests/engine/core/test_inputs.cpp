@@ -417,14 +417,14 @@ TEST_F(InputsTest, RefusedDataFiles)
     auto replace = [](std::string text, const std::string& from, const std::string& to) {
         return text.replace(text.find(from), from.size(), to);
     };
-    std::string manySources = "h\n16 1\nh\n";
-    for (int s = 0; s < 16; ++s) manySources += "0 ";
+    std::string manySources = "h\n251 1\nh\n";
+    for (int s = 0; s < 251; ++s) manySources += "0 ";
     struct Case {
         std::string source, mixture, message;
     } cases[] = {
-        {manySources, mixture, "16 sources, at most 15 are allowed."},
+        {manySources, mixture, "251 sources, at most 250 are allowed."},
         {replace(source, "2 2\n", "1 2\n"), mixture, "1 sources, at least 2 are needed."},
-        {replace(source, "2 2\n", "2 1501\n"), mixture, "1501 loci, at most 1500 are allowed."},
+        {replace(source, "2 2\n", "2 200001\n"), mixture, "200001 loci, at most 200000 are allowed."},
         {replace(source, "2 2\n", "2 -1\n"), mixture, "-1 loci, expected 0 or more."},
         {replace(source, "1 0 2 14 6", "1 0 101 14 6"), mixture, "locus 1 of source 1 has 101 alleles, expected 1 to 100."},
         {replace(source, "1 0 2 14 6", "1 0 0 14 6"), mixture, "locus 1 of source 1 has 0 alleles, expected 1 to 100."},
@@ -437,7 +437,7 @@ TEST_F(InputsTest, RefusedDataFiles)
          "source data file source.dat: expected the label of locus 1 of source 2, found \"source\"."},
         {replace(source, "10 20\n", "10 20 end of source one, all loci\n"), mixture,
          "expected the label of locus 1 of source 2, found \"all\"."},
-        {source, replace(mixture, "\n3\n", "\n602\n"), "602 mixture individuals, at most 601 are allowed."},
+        {source, replace(mixture, "\n3\n", "\n200001\n"), "200001 mixture individuals, at most 200000 are allowed."},
         {source, replace(mixture, "\n3\n", "\n-3\n"), "-3 mixture individuals, expected 0 or more."},
         {source, replace(mixture, "101 202", "101 10000"), "the genotype of individual 2 at locus 2 is 10000, expected 0 to 9999."},
         {source, replace(mixture, "101 202", "-101 202"), "the genotype of individual 2 at locus 1 is -101, expected 0 to 9999."},
@@ -454,6 +454,24 @@ TEST_F(InputsTest, RefusedDataFiles)
         });
         EXPECT_NE(message.find(c.message), std::string::npos) << c.message << "\ngot: " << message;
     }
+}
+
+// Within every limit, but the genotypes alone would need 80 GB: refused from the counts
+// in the header, before anything of that size is allocated.
+TEST_F(InputsTest, DataBeyondTheMachinesMemoryAreRefusedBeforeReading)
+{
+    std::string source = "h\n2 200000\nh\n0.3 2.0\nh\n";
+    for (int s = 0; s < 2; ++s)
+        for (int l = 0; l < 200000; ++l) source += "1 0 1 5 0\n";
+    Write("source.dat", source);
+    Write("mixture.dat", "h\nh\n1.5 0.2\n200000\nh\n");
+    auto S = NamingWrittenFiles();
+    const std::string message = StopMessage([&] {
+        ReadSourceData(*S);
+        ReadMixtureData(*S);
+    });
+    EXPECT_EQ(message.rfind("mixture data file mixture.dat: the data need about ", 0), 0u) << message;
+    EXPECT_NE(message.find(" MiB of memory, this machine has "), std::string::npos) << message;
 }
 
 TEST_F(InputsTest, ShortTextAfterASourceBlockIsSkipped)

@@ -41,9 +41,7 @@ inline std::unique_ptr<SamplerState> SyntheticData(int sources, const std::vecto
 {
     auto S = NewState();
     DefaultSettings(*S);
-    S->NumSources = sources;
-    S->NumLoci = static_cast<int>(alleles.size());
-    S->NumMixture = individuals;
+    SizeState(*S, sources, static_cast<int>(alleles.size()), individuals);
     std::mt19937 gen(seed);
     auto below = [&gen](uint32_t m) { return static_cast<int>(gen() % m); };
     for (int s = 0; s < sources; ++s) {
@@ -107,7 +105,7 @@ inline void ExpectRecordsAsBefore(const SamplerState& S, const std::vector<Indiv
 
 inline void ExpectCacheMatchesRecompute(SamplerState& S, long double rel, const std::string& where)
 {
-    std::vector<IndividualLikelihood> cached(S.Lik, S.Lik + S.NumMixture);
+    std::vector<IndividualLikelihood> cached(S.Lik.data(), S.Lik.data() + S.NumMixture);
     const long double total = S.LogLikelihood;
     RecomputeLikelihood(S);
     const bool f1 = S.cfg.Generation != 0;

@@ -97,7 +97,7 @@ void ExpectProductsMatchRebuild(const SamplerState& S, long double rel, const st
             if (!CloseRel(S.Cache.P[s][i], R->Cache.P[s][i], rel)) ++bad;
             if (!f1) continue;
             for (int t = 0; t < S.NumSources; ++t)
-                if (t != s && !CloseRel(S.Cache.PP[i][s][t], R->Cache.PP[i][s][t], rel)) ++bad;
+                if (t != s && !CloseRel(PairRow(S.Cache, i, s)[t], PairRow(R->Cache, i, s)[t], rel)) ++bad;
         }
     EXPECT_EQ(bad, 0) << where << ": cached products off a rebuild";
 }
@@ -114,9 +114,7 @@ std::unique_ptr<SamplerState> OneLocus(const std::vector<int>& genotypes, int ge
     auto S = NewState();
     DefaultSettings(*S);
     S->cfg.Generation = generation;
-    S->NumSources = 2;
-    S->NumLoci = 1;
-    S->NumMixture = (int)genotypes.size();
+    SizeState(*S, 2, 1, (int)genotypes.size());
     for (int s = 0; s < 2; ++s) {
         LocusData& L = S->Sources[s].loci[0];
         L.NumAlleles = 3;
@@ -175,7 +173,7 @@ TEST(IncrementalCache, RebuildGivesThePlainRecordsToTheBit)
                 EXPECT_EQ(B->Cache.P[s][i], SingleSourceProb(*A, i, s));
                 for (int t = 0; generation && t < A->NumSources; ++t) {
                     if (t == s) continue;
-                    EXPECT_EQ(B->Cache.PP[i][s][t], PairSourceProb(*A, i, s, t));
+                    EXPECT_EQ(PairRow(B->Cache, i, s)[t], PairSourceProb(*A, i, s, t));
                 }
             }
         }

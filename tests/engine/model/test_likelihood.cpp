@@ -163,9 +163,7 @@ TEST(RecomputeLikelihood, ProductsBelowTheDoubleRangeKeepTheirValue)
 {
     auto S = NewState();
     DefaultSettings(*S);
-    S->NumSources = 2;
-    S->NumLoci = 400;
-    S->NumMixture = 1;
+    SizeState(*S, 2, 400, 1);
     for (int s = 0; s < 2; ++s)
         for (int l = 0; l < 400; ++l) {
             LocusData& L = S->Sources[s].loci[l];

@@ -119,7 +119,7 @@ TEST(UpdateX, MoveUsesTheDrawnSourcesAndRejectionChangesNothing)
             const XDraws d = PredictX(u, 3);
             double x[ParamSlots];
             std::memcpy(x, S->x, sizeof x);
-            std::vector<IndividualLikelihood> lik(S->Lik, S->Lik + S->NumMixture);
+            std::vector<IndividualLikelihood> lik(S->Lik.data(), S->Lik.data() + S->NumMixture);
             const long double total = S->LogLikelihood;
 
             setseedall(seed, 3);
@@ -283,7 +283,7 @@ TEST(UpdateW, MoveUsesTheDrawnUniformAndRecombinesTheCachedTerms)
         do U = u[j++]; while (U >= 1.0f);
         do V = u[j++]; while (V >= 1.0f);
         const double w = S->w;
-        std::vector<IndividualLikelihood> lik(S->Lik, S->Lik + S->NumMixture);
+        std::vector<IndividualLikelihood> lik(S->Lik.data(), S->Lik.data() + S->NumMixture);
         const long double total = S->LogLikelihood;
 
         setseedall(seed, 5);

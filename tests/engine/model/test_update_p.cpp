@@ -112,7 +112,7 @@ TEST(UpdateP, MoveUsesTheDrawnAllelesAndUniformAndRejectionChangesNothing)
 
             double before[MaxAlleles];
             std::memcpy(before, S->Sources[0].loci[3].p, sizeof before);
-            std::vector<IndividualLikelihood> lik(S->Lik, S->Lik + 6);
+            std::vector<IndividualLikelihood> lik(S->Lik.data(), S->Lik.data() + 6);
             const long double total = S->LogLikelihood;
             const float count = S->PAcceptCount[0];
 

@@ -7,10 +7,14 @@
 
 #include "core/SamplerState.h"
 
-// The record is large: always on the heap, zeroed like the static instance.
+// Always on the heap, zeroed like the static instance, with room for small hand-built data
+// (16 sources, loci and individuals, every code); the counts stay 0. Larger data: SizeState.
 inline std::unique_ptr<SamplerState> NewState()
 {
-    return std::unique_ptr<SamplerState>(new SamplerState);  // zeroed by its operator new
+    auto S = std::unique_ptr<SamplerState>(new SamplerState);  // zeroed by its operator new
+    SizeState(*S, 16, 16, 16);
+    S->NumSources = S->NumLoci = S->NumMixture = 0;
+    return S;
 }
 
 // Two sources, two loci (2 and 3 alleles), three mixture individuals, the last one

@@ -169,15 +169,15 @@ TEST(Convert, ChecksTheEngineCapacities)
         const char* error;  // empty: accepted
     } cases[] = {
         {Generated(2, 1, 1), FirstIsMixture(1), "f.gen: 1 source chosen; expected at least 2."},
-        {Generated(17, 1, 1), FirstIsMixture(16), "f.gen: 16 sources chosen; the engine takes at most 15."},
-        {Generated(16, 1, 1), FirstIsMixture(15), ""},
+        {Generated(252, 1, 1), FirstIsMixture(251), "f.gen: 251 sources chosen; the engine takes at most 250."},
+        {Generated(251, 1, 1), FirstIsMixture(250), ""},
         // 98 individuals carry alleles 100..198: 99 alleles, the most the codes 0..98 hold.
         {Generated(3, 98, 1, true), FirstIsMixture(2), ""},
         {Generated(3, 99, 1, true), FirstIsMixture(2), "f.gen: locus 1 (L1) has 100 different alleles in the chosen samples; the engine takes at most 99 per locus."},
-        {Generated(3, 1, 1500), FirstIsMixture(2), ""},
-        {Generated(3, 1, 1501), FirstIsMixture(2), "f.gen: 1501 loci to convert; the engine takes at most 1500."},
-        {Generated(3, 601, 1), Selection{{{1, 0, 0}, {2, 0, 0}}, 0}, ""},
-        {Generated(3, 602, 1), Selection{{{1, 0, 0}, {2, 0, 0}}, 0}, "f.gen, line 3: the mixture, sample 1 (i), has 602 individuals; the engine takes at most 601."},
+        {Generated(3, 1, 200000), FirstIsMixture(2), ""},
+        {Generated(3, 1, 200001), FirstIsMixture(2), "f.gen: 200001 loci to convert; the engine takes at most 200000."},
+        {Generated(3, 200000, 1), Selection{{{1, 0, 0}, {2, 0, 0}}, 0}, ""},
+        {Generated(3, 200001, 1), Selection{{{1, 0, 0}, {2, 0, 0}}, 0}, "f.gen, line 3: the mixture, sample 1 (i), has 200001 individuals; the engine takes at most 200000."},
         {"t\nA\nPop\na , 0101\nPop\nb , 0101 \nPop\nc , 0000\n", FirstIsMixture(2), "f.gen: no locus has two alleles or more in the chosen samples; expected at least one."},
     };
     for (const auto& c : cases) {

@@ -116,7 +116,7 @@ TEST_F(SimulateProgram, BadScenarioFileNamesTheLine)
 
 TEST_F(SimulateProgram, BadOptionsExitWithStatusTwoAndWriteNothing)
 {
-    for (const char* args : {"--sources=20", "--bogus", "--w", "stray", "--coef=0,900,0,0 --g1-range=1,2",
+    for (const char* args : {"--sources=251", "--bogus", "--w", "stray", "--coef=0,900,0,0 --g1-range=1,2",
                              "--x=1,2 --sources=3"}) {
         EXPECT_EQ(Run(std::string(args) + " --out-dir=never"), 2) << args;
         EXPECT_EQ(err_.rfind("orvanta-simulate: ", 0), 0u) << err_;

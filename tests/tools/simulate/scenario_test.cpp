@@ -63,11 +63,11 @@ TEST(SimulateOptions, BadValuesAreRefusedWithTheReason)
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"--sources=1"}, "--sources must be a whole number from 2 to 15"},
-        {{"--sources=16"}, "from 2 to 15"},
+        {{"--sources=1"}, "--sources must be a whole number from 2 to 250"},
+        {{"--sources=251"}, "from 2 to 250"},
         {{"--sources=six"}, "not 'six'"},
-        {{"--loci=0"}, "--loci must be a whole number from 1 to 1500"},
-        {{"--loci=1501"}, "from 1 to 1500"},
+        {{"--loci=0"}, "--loci must be a whole number from 1 to 200000"},
+        {{"--loci=200001"}, "from 1 to 200000"},
         {{"--alleles=1-5"}, "--alleles must be N or LO-HI with 2 <= LO <= HI <= 98"},
         {{"--alleles=5-99"}, "HI <= 98"},
         {{"--alleles=9-4"}, "LO <= HI"},
@@ -85,7 +85,7 @@ TEST(SimulateOptions, BadValuesAreRefusedWithTheReason)
         {{"--generation=F2"}, "--generation must be F0 or F1"},
         {{"--w=1.01"}, "--w must be a number in [0, 1]"},
         {{"--w=nan"}, "--w must be a number"},
-        {{"--mixture=602"}, "--mixture must be a whole number from 0 to 601"},
+        {{"--mixture=200001"}, "--mixture must be a whole number from 0 to 200000"},
         {{"--missing=-0.5"}, "--missing must be a number in [0, 1]"},
         {{"--fst=1"}, "--fst must be a number in (0, 1)"},
         {{"--fst=0"}, "(0, 1)"},
