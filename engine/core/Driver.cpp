@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/FatalStop.h"
@@ -149,9 +150,28 @@ void DriverStartUp(SamplerState& S)
     OpenOutputFiles(S);
 }
 
+void CheckCacheBeforeRebuild(const SamplerState& S, int32_t k)
+{
+    if (S.LikelihoodEngine != IncrementalLikelihoodEngine || !S.Cache.Valid) return;
+    const CacheCheck check = VerifyLikelihoodCache(S);
+    const char* what = "";
+    const double drift = check.Largest(&what);
+    const char* log = std::getenv("ORVANTA_CACHE_LOG");
+    if (log && std::strcmp(log, "1") == 0)
+        std::fprintf(stderr, "iteration %d: cache drift %.3g (%s)\n", k, drift, what);
+    if (drift > CacheDriftTolerance)
+        FatalStopf("iteration %d: the likelihood cache has drifted from the data (%s off by %.3g, "
+                   "more than %g). Please report this, with the data files and inival.dat.\n",
+                   k, what, drift, CacheDriftTolerance);
+}
+
 void DriverModelSteps(SamplerState& S, int32_t k, AcceptCounters& c)
 {
-    if (k % 100000 == 0) RecomputeLikelihoodSelected(S);
+    if (k % 100000 == 0) {
+        // At 0 the state is new and the cache has nothing to answer for.
+        if (k > 0) CheckCacheBeforeRebuild(S, k);
+        RecomputeLikelihoodSelected(S);
+    }
     S.AlphaVariance = 1.0 / DrawTau(S);
     CoefficientStep(S);
     RecomputeMu(S);

@@ -27,5 +27,8 @@ void UpdateHomozygosity(SamplerState& S);
 // Stops, naming the quantity, when a parameter or the log-likelihood is not finite: nothing
 // non-finite is ever written or run on.
 void CheckFiniteState(const SamplerState& S, int32_t k);
+// Before the rebuild of iteration k: stops, with a plea to report it, when the cache has
+// drifted from the data beyond rounding. ORVANTA_CACHE_LOG=1 writes the drift to stderr.
+void CheckCacheBeforeRebuild(const SamplerState& S, int32_t k);
 // Before the generator is seeded: names the setting when it will refuse the seeds.
 void PrefaceBadSeeds(int32_t seed0, int32_t seed1);

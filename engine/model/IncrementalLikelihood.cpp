@@ -100,11 +100,7 @@ void BuildGenotypeProducts(SamplerState& S)
             for (int l = 0; l < S.NumLoci; ++l) {
                 const int a = A1[l], b = A2[l];
                 if (a == MissingAllele || b == MissingAllele) continue;
-                const double* p = S.Sources[s].loci[l].p;
-                if (a == b)
-                    prob *= (long double)p[a] * p[a];
-                else
-                    prob *= 2.0L * p[a] * p[b];
+                prob *= GenotypeFactor(S.Sources[s].loci[l].p, a, b);
             }
             C.P[s][i] = prob;
         }
@@ -115,12 +111,7 @@ void BuildGenotypeProducts(SamplerState& S)
                 for (int l = 0; l < S.NumLoci; ++l) {
                     const int a = A1[l], b = A2[l];
                     if (a == MissingAllele || b == MissingAllele) continue;
-                    const double* ps = S.Sources[s].loci[l].p;
-                    const double* pt = S.Sources[t].loci[l].p;
-                    if (a == b)
-                        prob *= (long double)ps[a] * pt[a];
-                    else
-                        prob *= (long double)ps[a] * pt[b] + (long double)pt[a] * ps[b];
+                    prob *= PairGenotypeFactor(S.Sources[s].loci[l].p, S.Sources[t].loci[l].p, a, b);
                 }
                 // The pair factor is symmetric in the two sources, to the bit.
                 PairRow(C, i, s)[t] = prob;
@@ -156,19 +147,19 @@ double CachedDirichletLogDensity(const SamplerState& S, int s, int l)
     return S.Cache.DirConst[s][l] + sum;
 }
 
-void SetShares(SamplerState& S, int s, int i)
+void FormShares(const SamplerState& S, int s, int i, double& share, double& restShare, double* pairShare)
 {
-    LikelihoodCache& C = S.Cache;
+    const LikelihoodCache& C = S.Cache;
     const IndividualLikelihood& r = S.Lik[i];
     const double xs = S.x[s];
     const long double P = C.P[s][i];
     if (S.cfg.Generation == 0) {
         const long double part = xs * P;
         const long double inverse = 1.0L / r.L0;
-        C.Share[i] = (double)(part * inverse);
+        share = (double)(part * inverse);
         // Formed apart, not as 1 - share: where s makes nearly all of L0 the rest would
         // cancel.
-        C.Rest[i] = (double)((r.L0 - part) * inverse);
+        restShare = (double)((r.L0 - part) * inverse);
         return;
     }
     const double w = S.w;
@@ -177,9 +168,8 @@ void SetShares(SamplerState& S, int s, int i)
     // s's own terms of L1 and L0, and of L2 its pairs with each other source.
     const long double single = ((1.0 - w) * (xs * xs)) * P + (w * xs) * P;
     long double rest = arg - single;
-    C.Share[i] = (double)(single * inverse);
+    share = (double)(single * inverse);
     const long double* PP = PairRow(C, i, s);
-    double* pairShare = C.PairShare[i];
     for (int t = 0; t < S.NumSources; ++t) {
         if (t == s) {
             pairShare[t] = 0.0;
@@ -189,7 +179,13 @@ void SetShares(SamplerState& S, int s, int i)
         pairShare[t] = (double)(pair * inverse);
         rest -= pair;
     }
-    C.Rest[i] = (double)(rest * inverse);
+    restShare = (double)(rest * inverse);
+}
+
+void SetShares(SamplerState& S, int s, int i)
+{
+    LikelihoodCache& C = S.Cache;
+    FormShares(S, s, i, C.Share[i], C.Rest[i], S.cfg.Generation == 0 ? nullptr : C.PairShare[i]);
 }
 
 void PrepareMovesOfSource(SamplerState& S, int s)

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/SamplerState.h"
+#include "model/LikelihoodTerms.h"
 
 // Drop-in replacements of RecomputeLikelihood, UpdateX and UpdateP.
 void RecomputeLikelihoodIncremental(SamplerState& S);
@@ -27,6 +28,36 @@ void UpdateXSelected(SamplerState& S, int32_t& AcceptX);
 void UpdatePSelected(SamplerState& S, float& AcceptP);
 // ORVANTA_LITERAL=1 in the environment selects the plain engine.
 void SelectLikelihoodEngine(SamplerState& S);
+
+// --- a check of the cache against the data, changing nothing
+// The largest relative difference between what the cache holds and the same value formed
+// from scratch, per kind; counts where exact agreement is due.
+struct CacheCheck {
+    bool Products;      // the products were in use and were checked (else lists and records only)
+    double Single;      // products of one source
+    double Pair;        // products of two sources (F1)
+    double PairSum;     // each source's pair sum, sum over t of product(s, t) x[t] (F1)
+    double L0, L1, L2;  // the records' terms
+    double LogL;        // the records' logs (with logs)
+    double Total;       // LogLikelihood against the sum of the logs
+    double Prior;       // the prior terms of p
+    double Shares;      // the prepared source's shares, absolute (they are fractions of 1)
+    int64_t CarrierErrors;   // carrier lists, read codes and genotype copies that differ
+    int64_t ZeroListErrors;  // read zeros missing from the list, listed entries not zero
+    // The largest of the differences, and its name.
+    double Largest(const char** name = nullptr) const;
+};
+// logs: the records' logs are formed (false in the middle of a sweep of allele moves).
+// sharesOf: the source the shares are prepared for, or -1.
+CacheCheck VerifyLikelihoodCache(const SamplerState& S, int sharesOf = -1, bool logs = true);
+// Above this a rebuild finds the cache drifted beyond rounding: the driver stops.
+constexpr double CacheDriftTolerance = 1e-6;
+
+// Called after each allele-frequency move with the source whose shares are prepared (-1:
+// none) and whether the records' logs are formed: tests check the cache move by move.
+// Null in runs.
+using AlleleMoveHook = void (*)(const SamplerState& S, int prepared, bool logs);
+extern AlleleMoveHook AfterAlleleMove;
 
 // --- the cache itself (tests and the updates)
 // Data or frequencies changed outside the updates: the next move rebuilds the cache.
@@ -43,6 +74,8 @@ void SyncRecordLogs(SamplerState& S);
 // Share, Rest and (F1) PairShare of individual i for source s, from its record and
 // products; PrepareMovesOfSource, of every individual.
 void SetShares(SamplerState& S, int s, int i);
+// The same, formed into the arguments (pairShare: F1 only), the state unchanged.
+void FormShares(const SamplerState& S, int s, int i, double& share, double& rest, double* pairShare);
 void PrepareMovesOfSource(SamplerState& S, int s);
 // Products and prior terms; clears Dirty.
 void RefreshCachedProducts(SamplerState& S);
@@ -97,12 +130,6 @@ inline long double ExtendedLog(const long double& v)
     return (long double)(ed * 6.93147180369123816490e-01) + (long double)low;
 }
 
-// What IndividualLogL takes the log of.
-inline long double LogLArgument(bool f1, long double L0, long double L1, long double L2, double w)
-{
-    if (f1) return (L1 + L2) * (1.0 - w) + L0 * w;
-    return L0;
-}
 // IndividualLogL with ExtendedLog.
 inline long double CachedLogL(bool f1, long double L0, long double L1, long double L2, double w)
 {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/FatalStop.h"
+#include "model/LikelihoodTerms.h"
 #include "model/model.h"
 
 namespace {
@@ -28,10 +29,7 @@ long double SingleSourceProb(SamplerState& S, int i, int s)
         double* p = S.Sources[s].loci[l].p;
         ReplaceZero(p, a);
         ReplaceZero(p, b);
-        if (a == b)
-            prob *= (long double)p[a] * p[a];
-        else
-            prob *= 2.0L * p[a] * p[b];
+        prob *= GenotypeFactor(p, a, b);
     }
     return prob;
 }
@@ -48,10 +46,7 @@ long double PairSourceProb(SamplerState& S, int i, int s, int t)
         // Only the first source's zeros are replaced.
         ReplaceZero(ps, a);
         ReplaceZero(ps, b);
-        if (a == b)
-            prob *= (long double)ps[a] * pt[a];
-        else
-            prob *= (long double)ps[a] * pt[b] + (long double)pt[a] * ps[b];
+        prob *= PairGenotypeFactor(ps, pt, a, b);
     }
     return prob;
 }
@@ -92,8 +87,7 @@ long double L2Term(SamplerState& S, const double* x, int i)
 long double IndividualLogL(const SamplerState& S, long double L0, long double L1, long double L2,
                            double w)
 {
-    if (S.cfg.Generation != 0) return std::log((L1 + L2) * (1.0 - w) + L0 * w);
-    return std::log(L0);
+    return std::log(LogLArgument(S.cfg.Generation != 0, L0, L1, L2, w));
 }
 
 void RecomputeLikelihood(SamplerState& S)

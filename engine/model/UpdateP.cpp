@@ -2,6 +2,7 @@
 // frequency between two alleles of the locus.
 #include <cmath>
 
+#include "model/LikelihoodTerms.h"
 #include "model/model.h"
 
 ProposalWindow AlleleWindow(double pA, double pB, float epsilon)
@@ -59,11 +60,11 @@ long double AlleleMoveProposedTotal(SamplerState& S, int s, int l, int A, int B,
             const long double Q_new = f1 ? PairSourceSum(S, S.x, i, s) : 0.0L;
             const long double P_new = SingleSourceProb(S, i, s);
 
-            prop.L0 = cur.L0 - xs * P_old + xs * P_new;
+            prop.L0 = MovedTerm(cur.L0, xs, P_old, xs, P_new);
             if (f1) {
                 const double xs2 = xs * xs;
-                prop.L1 = cur.L1 - xs2 * P_old + xs2 * P_new;
-                prop.L2 = cur.L2 - 2.0 * xs * Q_old + 2.0 * xs * Q_new;
+                prop.L1 = MovedTerm(cur.L1, xs2, P_old, xs2, P_new);
+                prop.L2 = MovedTerm(cur.L2, 2.0 * xs, Q_old, 2.0 * xs, Q_new);
             } else {
                 prop.L1 = cur.L1;
                 prop.L2 = cur.L2;

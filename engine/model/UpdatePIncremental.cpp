@@ -156,7 +156,7 @@ inline long double ExactRatioF0(const SamplerState& S, int s, int j)
     const long double P_old = C.P[s][i];
     const long double P_new = P_old * C.ClassRatio[C.EvaluatedSlot[j]];
     const double xs = S.x[s];
-    return (S.Lik[i].L0 - xs * P_old + xs * P_new) / S.Lik[i].L0;
+    return MovedTerm(S.Lik[i].L0, xs, P_old, xs, P_new) / S.Lik[i].L0;
 }
 
 long double EvaluateCachedF0(SamplerState& S, int s, int l, const MovedLocus& mv, int m)
@@ -189,7 +189,7 @@ void CommitCachedF0(SamplerState& S, int s, int m)
         const int k = C.EvaluatedSlot[j];
         const long double P_old = P[i];
         const long double P_new = P_old * C.ClassRatio[k];
-        S.Lik[i].L0 = S.Lik[i].L0 - xs * P_old + xs * P_new;
+        S.Lik[i].L0 = MovedTerm(S.Lik[i].L0, xs, P_old, xs, P_new);
         P[i] = P_new;
         const double r = C.MoveRatio[j];
         if (r > 1e-30 && r < 1e30) {
@@ -236,9 +236,9 @@ IndividualLikelihood NewTermsF1(SamplerState& S, int s, int j, bool commit)
         Q_new = Q_old;
     }
     IndividualLikelihood r;
-    r.L0 = cur.L0 - xs * P_old + xs * P_new;
-    r.L1 = cur.L1 - xs2 * P_old + xs2 * P_new;
-    r.L2 = cur.L2 - 2.0 * xs * Q_old + 2.0 * xs * Q_new;
+    r.L0 = MovedTerm(cur.L0, xs, P_old, xs, P_new);
+    r.L1 = MovedTerm(cur.L1, xs2, P_old, xs2, P_new);
+    r.L2 = MovedTerm(cur.L2, 2.0 * xs, Q_old, 2.0 * xs, Q_new);
     r.LogL = cur.LogL;
     if (commit) {
         C.P[s][i] = P_new;
@@ -317,6 +317,8 @@ void CommitCachedF1(SamplerState& S, int s, int m)
 }
 
 }  // namespace
+
+AlleleMoveHook AfterAlleleMove = nullptr;
 
 void UpdatePIncremental(SamplerState& S, float& AcceptP)
 {
@@ -405,6 +407,7 @@ void UpdatePIncremental(SamplerState& S, float& AcceptP)
                 AfterPlainEvaluation(S, s, l, A, B);
                 prepared = -1;
             }
+            if (AfterAlleleMove) AfterAlleleMove(S, prepared, !logsStale);
         }
     }
     // The records' logs, and the total as their sum: the changes the moves added carry a

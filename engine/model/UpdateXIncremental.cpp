@@ -31,10 +31,10 @@ void UpdateXIncremental(SamplerState& S, int32_t& AcceptX)
         IndividualLikelihood& next = S.ProposedLik[i];
         const long double P_s = C.P[s][i];
         const long double P_t = C.P[t][i];
-        next.L0 = cur.L0 - x[s] * P_s + xp[s] * P_s - x[t] * P_t + xp[t] * P_t;
+        next.L0 = MovedTerm(MovedTerm(cur.L0, x[s], P_s, xp[s], P_s), x[t], P_t, xp[t], P_t);
         if (f1) {
-            next.L1 = cur.L1 - (x[s] * x[s]) * P_s + (xp[s] * xp[s]) * P_s
-                      - (x[t] * x[t]) * P_t + (xp[t] * xp[t]) * P_t;
+            next.L1 = MovedTerm(MovedTerm(cur.L1, x[s] * x[s], P_s, xp[s] * xp[s], P_s), x[t] * x[t], P_t,
+                                xp[t] * xp[t], P_t);
             next.L2 = CachedL2Term(S, xp, i);
         } else {
             next.L1 = cur.L1;

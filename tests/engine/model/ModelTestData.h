@@ -86,8 +86,6 @@ inline bool CloseRel(long double a, long double b, long double rel, long double 
     return std::fabs(a - b) <= rel * scale;
 }
 
-// The cache invariant: every record and the total equal a rebuild from scratch. Leaves the
-// rebuilt values in place.
 // The records of the individuals in before, bit for bit as they were: the terms, and with
 // logs, the logs too.
 inline void ExpectRecordsAsBefore(const SamplerState& S, const std::vector<IndividualLikelihood>& before,
@@ -103,15 +101,17 @@ inline void ExpectRecordsAsBefore(const SamplerState& S, const std::vector<Indiv
     }
 }
 
-inline void ExpectCacheMatchesRecompute(SamplerState& S, long double rel, const std::string& where)
+// The cache invariant: every record and the total equal a plain rebuild from scratch, formed
+// on a copy so that the chain goes on from the state it had.
+inline void ExpectCacheMatchesRecompute(const SamplerState& S, long double rel, const std::string& where)
 {
-    std::vector<IndividualLikelihood> cached(S.Lik.data(), S.Lik.data() + S.NumMixture);
+    const std::unique_ptr<SamplerState> R(new SamplerState(S));
+    RecomputeLikelihood(*R);
     const long double total = S.LogLikelihood;
-    RecomputeLikelihood(S);
     const bool f1 = S.cfg.Generation != 0;
     for (int i = 0; i < S.NumMixture; ++i) {
-        const IndividualLikelihood& c = cached[i];
-        const IndividualLikelihood& f = S.Lik[i];
+        const IndividualLikelihood& c = S.Lik[i];
+        const IndividualLikelihood& f = R->Lik[i];
         EXPECT_TRUE(CloseRel(c.L0, f.L0, rel)) << where << " L0 of " << i << ": "
                                                << (double)c.L0 << " vs " << (double)f.L0;
         if (f1) {
@@ -121,8 +121,8 @@ inline void ExpectCacheMatchesRecompute(SamplerState& S, long double rel, const 
         EXPECT_TRUE(CloseRel(c.LogL, f.LogL, rel, 1.0L))
             << where << " LogL of " << i << ": " << (double)c.LogL << " vs " << (double)f.LogL;
     }
-    EXPECT_TRUE(CloseRel(total, S.LogLikelihood, rel, 1.0L))
-        << where << " LogLikelihood " << (double)total << " vs " << (double)S.LogLikelihood;
+    EXPECT_TRUE(CloseRel(total, R->LogLikelihood, rel, 1.0L))
+        << where << " LogLikelihood " << (double)total << " vs " << (double)R->LogLikelihood;
 }
 
 inline void ExpectCompositionsValid(const SamplerState& S, const std::string& where)

@@ -148,7 +148,7 @@ TEST(SetInitialState, SameSeedsGiveTheSameStartAndValidFrequencies)
     for (int s = 0; s < 2; ++s)
         for (int l = 0; l < 2; ++l)
             EXPECT_EQ(0, std::memcmp(A->Sources[s].loci[l].p, B->Sources[s].loci[l].p,
-                                     sizeof A->Sources[s].loci[l].p));
+                                     sizeof(double) * (size_t)A->Sources.Width(l)));
     // Source 2 has a count of 0 at locus 2: that allele still starts positive.
     EXPECT_EQ(A->Sources[1].loci[1].DirichletPar[0], 1.0);
     ExpectCompositionsValid(*A, "initial state");
