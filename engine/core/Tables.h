@@ -34,6 +34,7 @@ public:
     T* operator[](std::size_t r) { return v_.data() + r * stride_; }
     const T* operator[](std::size_t r) const { return v_.data() + r * stride_; }
     std::size_t Stride() const { return stride_; }
+    std::size_t Rows() const { return stride_ ? v_.size() / stride_ : 0; }
     std::size_t Bytes() const { return v_.capacity() * sizeof(T); }
     T* data() { return v_.data(); }
 

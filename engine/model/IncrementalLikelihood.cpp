@@ -213,6 +213,12 @@ void SyncRecordLogs(SamplerState& S)
 
 void RefreshCachedProducts(SamplerState& S)
 {
+    // Sized for F0 and run as F1 (tests switch the generation after reading): once, here.
+    if (S.cfg.Generation != 0 && S.Cache.PP.Rows() < (std::size_t)S.NumMixture * (std::size_t)S.Cache.Sources) {
+        const std::size_t m = S.Lik.size(), n = (std::size_t)S.Cache.Sources;
+        S.Cache.PP.Resize(m * n, n);
+        S.Cache.PairShare.Resize(m, n);
+    }
     BuildGenotypeProducts(S);
     BuildPriorTerms(S);
     S.Cache.Dirty = 0;

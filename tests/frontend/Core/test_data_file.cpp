@@ -2,6 +2,7 @@
 #include "Core/DataFile.h"
 
 #include <gtest/gtest.h>
+#include "CommaLocale.h"
 
 namespace {
 
@@ -76,11 +77,10 @@ TEST(DataFile, ReadsNumbersWhateverTheLocaleSays)
 {
     TempFiles t;
     const QString file = t.write("f.out", "  -1.5e-3   +2.25   .5   7.   1E2\n");
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // if present: a comma as decimal separator
+    WITH_COMMA_LOCALE(LC_NUMERIC);
     const std::vector<double> expected = {-1.5e-3, 2.25, 0.5, 7.0, 100.0};
     for (int k = 1; k <= 5; ++k)
         EXPECT_EQ(ReadKeptValues(file, k, {0, 0, 1}), std::vector<double>{expected[static_cast<size_t>(k - 1)]});
-    std::setlocale(LC_NUMERIC, "C");
 }
 
 // A line longer than the 5000 characters a fixed-size skip would stop at is still one row, and

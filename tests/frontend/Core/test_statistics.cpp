@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "CommaLocale.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ TEST(GeneralNumberText, Examples)
 
 TEST(GeneralNumberText, AlwaysAPoint)
 {
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    WITH_COMMA_LOCALE(LC_ALL);
     EXPECT_EQ(GeneralNumberText(0.25, 6), "0.25");
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(Windows, IndexOfMinAndMaxTakeTheFirst)

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <clocale>
+#include "CommaLocale.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ TEST(ChartFormat, AxisLabelPattern)
 
 TEST(ChartFormat, PatternIgnoresTheLocale)
 {
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    WITH_COMMA_LOCALE(LC_ALL);
     EXPECT_EQ(ChartPatternText(1234.5).toStdString(), "1 234.5");
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(ChartFormat, PercentMarks)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
+#include "CommaLocale.h"
 
 namespace {
 
@@ -25,12 +27,10 @@ TEST(LeadingNumber, ReadsTheLeadingNumericPartLikeStrtod)
 
 TEST(LeadingNumber, IgnoresTheLocalesDecimalSeparator)
 {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    // Where such a locale is installed it would make strtod stop at the point.
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    WITH_COMMA_LOCALE(LC_NUMERIC);
+    // The locale's strtod stops at the point: the reader must not be it.
+    EXPECT_EQ(std::strtod("0.75", nullptr), 0.0);
     EXPECT_DOUBLE_EQ(leadingNumber("0.75"), 0.75);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(ShortestText, AsFewDigitsAsTheValueNeeds)
