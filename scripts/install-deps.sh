@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(g++ make cmake libgtest-dev libbenchmark-dev snakemake python3-matplotlib
           qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev fonts-dejavu-core xvfb xauth
-          clang libclang-rt-dev locales)
+          clang libclang-rt-dev locales
+          libhts-dev pkg-config tabix)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -24,7 +24,7 @@ label from --labels. Samples that are neither sources nor the mixture are ignore
 Choosing the samples:
   -m, --mixture SAMPLE    the sample that is the mixture (required)
   -s, --sources LIST      the source samples, comma-separated, in the order the
-                          engine gets them (2 to 15); default: the samples listed
+                          engine gets them (2 to 250); default: the samples listed
                           in --factors, in its order
       --g1 LIST           G1 of each source, comma-separated, in source order
       --g2 LIST           G2 of each source, comma-separated, in source order

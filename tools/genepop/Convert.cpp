@@ -132,7 +132,7 @@ EngineData Convert(const GenepopData& data, const Selection& selection, const st
 // Header lines are skipped by position; each stays far below the engine's 499-character line read.
 std::string SourceFileText(const EngineData& d)
 {
-    std::string out = "source data converted from GENEPOP by genepop2orvanta: number of sources, number of loci\n";
+    std::string out = "source data converted from " + d.converter + ": number of sources, number of loci\n";
     out += std::to_string(d.sources.size()) + " " + std::to_string(d.loci.size()) + "\n";
     out += "G1 of each source, in source order\n";
     for (size_t s = 0; s < d.sources.size(); ++s) out += (s ? " " : "") + NumberText(d.sources[s].g1);
@@ -157,7 +157,7 @@ std::string SourceFileText(const EngineData& d)
 
 std::string MixtureFileText(const EngineData& d)
 {
-    std::string out = "mixture data converted from GENEPOP by genepop2orvanta\n";
+    std::string out = "mixture data converted from " + d.converter + "\n";
     out += "G2 of each source, in source order; then the number of mixture individuals\n";
     for (size_t s = 0; s < d.sources.size(); ++s) out += (s ? " " : "") + NumberText(d.sources[s].g2);
     out += "\n" + std::to_string(d.mixture.size()) + "\n";

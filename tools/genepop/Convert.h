@@ -35,6 +35,7 @@ struct EngineSource {
 };
 
 struct EngineData {
+    std::string converter = "GENEPOP by genepop2orvanta";  // named in the files' first lines
     std::string genepopFile;
     int digits = 0;
     std::vector<EngineLocus> loci;

@@ -26,23 +26,35 @@ std::string DefaultPrefix(const std::string& input)
 
 void WriteOutputs(const EngineData& d, const OutputPaths& paths)
 {
-    constexpr int kFiles = 4;
-    const std::string texts[kFiles] = {SourceFileText(d), MixtureFileText(d), RecodingTableText(d), LabelsFileText(d)};
-    const std::string targets[kFiles] = {paths.source, paths.mixture, paths.table, paths.labels};
-    for (int i = 0; i < kFiles; ++i) {
-        for (int j = 0; j < i; ++j) {
+    WriteAllOrNothing({{paths.source, SourceFileText(d)},
+                       {paths.mixture, MixtureFileText(d)},
+                       {paths.table, RecodingTableText(d)},
+                       {paths.labels, LabelsFileText(d)}},
+                      d.genepopFile);
+}
+
+void WriteAllOrNothing(const std::vector<std::pair<std::string, std::string>>& files, const std::string& input)
+{
+    const size_t kFiles = files.size();
+    std::vector<std::string> targets, texts;
+    for (const auto& f : files) {
+        targets.push_back(f.first);
+        texts.push_back(f.second);
+    }
+    for (size_t i = 0; i < kFiles; ++i) {
+        for (size_t j = 0; j < i; ++j) {
             if (targets[i] == targets[j]) throw ImportError(targets[i] + ": named for two outputs; expected four different file names.");
         }
-        if (targets[i] == d.genepopFile) throw ImportError(targets[i] + ": this is the input file; expected another output name.");
+        if (targets[i] == input) throw ImportError(targets[i] + ": this is the input file; expected another output name.");
     }
-    std::string temps[kFiles];
+    std::vector<std::string> temps(kFiles);
     auto removeTemps = [&temps] {
         std::error_code ignored;
         for (const std::string& t : temps) {
             if (!t.empty()) fs::remove(t, ignored);
         }
     };
-    for (int i = 0; i < kFiles; ++i) {
+    for (size_t i = 0; i < kFiles; ++i) {
         temps[i] = targets[i] + ".part";
         std::ofstream out(temps[i], std::ios::binary | std::ios::trunc);
         if (out) out << texts[i];
@@ -54,7 +66,7 @@ void WriteOutputs(const EngineData& d, const OutputPaths& paths)
                               "); expected a writable folder with room for it.");
         }
     }
-    for (int i = 0; i < kFiles; ++i) {
+    for (size_t i = 0; i < kFiles; ++i) {
         std::error_code ec;
         fs::rename(temps[i], targets[i], ec);
         if (ec) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "genepop/Convert.h"
 
@@ -23,5 +25,8 @@ std::string DefaultPrefix(const std::string& input);
 // Each file is written beside its target under a temporary name and renamed only when all
 // four are complete, so a failure leaves no partial output. Throws ImportError.
 void WriteOutputs(const EngineData& d, const OutputPaths& paths);
+
+// The same for any set of (path, text): all or nothing, no two alike, none the input.
+void WriteAllOrNothing(const std::vector<std::pair<std::string, std::string>>& files, const std::string& input);
 
 }  // namespace genepop

@@ -132,13 +132,13 @@ std::vector<std::string> ReadLabels(const std::string& path, const GenepopData& 
     return ParseLabels(ReadWholeFile(path), path, data);
 }
 
-FactorTable ParseFactors(const std::string& text, const std::string& file)
+FactorTable ParseFactors(const std::string& text, const std::string& file, const std::string& key)
 {
     const std::vector<Record> records = CsvRecords(text, file);
-    if (records.empty()) throw ImportError(Where(file, 0) + "the file is empty; expected a header line sample,G1,G2.");
+    if (records.empty()) throw ImportError(Where(file, 0) + "the file is empty; expected a header line " + key + ",G1,G2.");
     const Record& header = records.front();
     int columns[3] = {-1, -1, -1};
-    const char* names[3] = {"sample", "G1", "G2"};
+    const char* names[3] = {key.c_str(), "G1", "G2"};
     for (size_t c = 0; c < header.fields.size(); ++c) {
         for (int k = 0; k < 3; ++k) {
             if (EqualsIgnoreCase(header.fields[c], names[k]) && columns[k] < 0) columns[k] = static_cast<int>(c);
@@ -147,7 +147,7 @@ FactorTable ParseFactors(const std::string& text, const std::string& file)
     for (int k = 0; k < 3; ++k) {
         if (columns[k] < 0)
             throw ImportError(Where(file, header.line) + "no column \"" + names[k] +
-                              "\" in the header; expected the columns sample, G1 and G2.");
+                              "\" in the header; expected the columns " + key + ", G1 and G2.");
     }
     FactorTable table;
     table.file = file;
@@ -174,9 +174,9 @@ FactorTable ParseFactors(const std::string& text, const std::string& file)
     return table;
 }
 
-FactorTable ReadFactors(const std::string& path)
+FactorTable ReadFactors(const std::string& path, const std::string& key)
 {
-    return ParseFactors(ReadWholeFile(path), path);
+    return ParseFactors(ReadWholeFile(path), path, key);
 }
 
 Selection BuildSelection(const GenepopData& data, const std::vector<std::string>& labels,

@@ -44,10 +44,10 @@ int ResolveSample(const GenepopData& data, const std::vector<std::string>& label
 std::vector<std::string> ReadLabels(const std::string& path, const GenepopData& data);
 std::vector<std::string> ParseLabels(const std::string& text, const std::string& file, const GenepopData& data);
 
-// Factors CSV: a header line naming the columns sample, G1 and G2 (any order, any case;
-// other columns ignored), then one row per source.
-FactorTable ReadFactors(const std::string& path);
-FactorTable ParseFactors(const std::string& text, const std::string& file);
+// Factors CSV: a header line naming the columns sample (or key), G1 and G2 (any order, any
+// case; other columns ignored), then one row per source.
+FactorTable ReadFactors(const std::string& path, const std::string& key = "sample");
+FactorTable ParseFactors(const std::string& text, const std::string& file, const std::string& key = "sample");
 
 // What the user asked for, as given.
 struct SelectionRequest {
