@@ -4,6 +4,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
 
 #include "genepop/Convert.h"
 #include "genepop/OutputFiles.h"
@@ -31,6 +34,7 @@ bool ImportGenepopModel::open(const QString& path, QString& error)
         error = Q(e.what());
         return false;
     }
+    vcf_ = false;
     fileName_ = path;
     labels_.clear();
     rows_.clear();
@@ -40,11 +44,49 @@ bool ImportGenepopModel::open(const QString& path, QString& error)
         row.individuals = int(s.individuals.size());
         rows_.push_back(row);
     }
+    clearOutputs();
+    return true;
+}
+
+bool ImportGenepopModel::openVcf(const QString& path, const QString& popmap, QString& error)
+{
+    std::vector<Row> rows;
+    vcfimport::PopMap map;
+    try {
+        map = vcfimport::ReadPopMap(popmap.toStdString());
+        const std::vector<std::string> columns = vcfimport::SampleNames(path.toStdString());
+        const std::set<std::string> inFile(columns.begin(), columns.end());
+        std::map<std::string, size_t> rowOf;
+        for (size_t k = 0; k < map.samples.size(); ++k) {
+            const auto [it, added] = rowOf.emplace(map.populations[k], rows.size());
+            if (added) {
+                Row row;
+                row.name = Q(map.populations[k]);
+                rows.push_back(row);
+            }
+            if (inFile.count(map.samples[k])) ++rows[it->second].individuals;
+        }
+    } catch (const genepop::ImportError& e) {
+        error = Q(e.what());
+        return false;
+    }
+    vcf_ = true;
+    popmap_ = std::move(map);
+    popmapFile_ = popmap;
+    fileName_ = path;
+    data_ = genepop::GenepopData();
+    labels_.clear();
+    rows_ = std::move(rows);
+    clearOutputs();
+    return true;
+}
+
+void ImportGenepopModel::clearOutputs()
+{
     sourcePath_.clear();
     mixturePath_.clear();
     tablePath_.clear();
     warnings_.clear();
-    return true;
 }
 
 bool ImportGenepopModel::loadLabels(const QString& path, QString& error)
@@ -61,6 +103,31 @@ bool ImportGenepopModel::loadLabels(const QString& path, QString& error)
 
 bool ImportGenepopModel::loadFactors(const QString& path, QString& error)
 {
+    if (vcf_) {
+        try {
+            const genepop::FactorTable table = genepop::ReadFactors(path.toStdString(), "population");
+            std::vector<size_t> target;
+            for (const genepop::FactorRow& row : table.rows) {
+                size_t k = 0;
+                while (k < rows_.size() && rows_[k].name != Q(row.sample)) ++k;
+                if (k == rows_.size())
+                    throw genepop::ImportError(genepop::Where(table.file, row.line) + "population \"" + row.sample +
+                                               "\" is not in the population map " + popmap_.file +
+                                               "; expected one of its populations.");
+                target.push_back(k);
+            }
+            for (size_t k = 0; k < target.size(); ++k) {
+                Row& row = rows_[target[k]];
+                row.role = Role::Source;
+                row.g1 = Q(genepop::NumberText(table.rows[k].g1));
+                row.g2 = Q(genepop::NumberText(table.rows[k].g2));
+            }
+        } catch (const genepop::ImportError& e) {
+            error = Q(e.what());
+            return false;
+        }
+        return true;
+    }
     try {
         const genepop::FactorTable table = genepop::ReadFactors(path.toStdString());
         // Resolve every row before changing anything, so a bad row leaves the table as it was.
@@ -97,7 +164,10 @@ QString ImportGenepopModel::defaultFolder() const
 
 QString ImportGenepopModel::defaultPrefix() const
 {
-    return QFileInfo(fileName_).completeBaseName();
+    QString name = QFileInfo(fileName_).fileName();
+    for (const char* ext : {".gz", ".bgz", ".vcf", ".bcf"})
+        if (vcf_ && name.endsWith(QLatin1String(ext))) name.chop(int(std::strlen(ext)));
+    return vcf_ ? name : QFileInfo(fileName_).completeBaseName();
 }
 
 QString ImportGenepopModel::summary() const
@@ -112,7 +182,8 @@ QString ImportGenepopModel::summary() const
     if (mixture < 0)
         text += QStringLiteral("no mixture");
     else
-        text += QStringLiteral("mixture: sample %1 (%2 individuals)").arg(mixture + 1).arg(rows_[size_t(mixture)].individuals);
+        text += vcf_ ? QStringLiteral("mixture: population %1 (%2 individuals)").arg(rows_[size_t(mixture)].name).arg(rows_[size_t(mixture)].individuals)
+                     : QStringLiteral("mixture: sample %1 (%2 individuals)").arg(mixture + 1).arg(rows_[size_t(mixture)].individuals);
     return text + QStringLiteral(", %1 ignored").arg(ignored);
 }
 
@@ -126,6 +197,7 @@ bool ImportGenepopModel::convert(const QString& folder, const QString& prefix, Q
         error = QStringLiteral("No output folder or file prefix; expected both.");
         return false;
     }
+    if (vcf_) return convertVcf(QDir(folder).absoluteFilePath(prefix.trimmed()).toStdString(), error);
     genepop::Selection selection;
     for (size_t k = 0; k < rows_.size(); ++k) {
         const Row& row = rows_[k];
@@ -177,3 +249,57 @@ bool ImportGenepopModel::convert(const QString& folder, const QString& prefix, Q
     return true;
 }
 
+bool ImportGenepopModel::convertVcf(const std::string& base, QString& error)
+{
+    vcfimport::Request request;
+    request.input = fileName_.toStdString();
+    request.popmap = popmap_;
+    for (const Row& row : rows_) {
+        if (row.role == Role::Mixture) request.mixture = row.name.toStdString();
+        if (row.role != Role::Source) continue;
+        request.sources.push_back(row.name.toStdString());
+        const QString* texts[2] = {&row.g1, &row.g2};
+        std::vector<double>* values[2] = {&request.g1, &request.g2};
+        for (int f = 0; f < 2; ++f) {
+            double v = 0.0;
+            if (!genepop::ParseNumber(texts[f]->toStdString(), v)) {
+                error = QStringLiteral("population \"%1\": G%2 \"%3\" is not a number; expected a number with \".\" as the decimal separator.")
+                            .arg(row.name)
+                            .arg(f + 1)
+                            .arg(*texts[f]);
+                return false;
+            }
+            values[f]->push_back(v);
+        }
+    }
+    if (request.mixture.empty()) {
+        error = QStringLiteral("No mixture; expected one population marked as the mixture.");
+        return false;
+    }
+    const genepop::OutputPaths paths = genepop::PathsForPrefix(base);
+    for (const std::string& p : {paths.source, paths.mixture}) {
+        if (p.size() > size_t(kMaxEngineName)) {
+            error = Q(p) + QStringLiteral(": the name has %1 characters; the engine reads at most %2. Expected a shorter folder or prefix.")
+                               .arg(p.size())
+                               .arg(kMaxEngineName);
+            return false;
+        }
+    }
+    try {
+        const vcfimport::Result r = vcfimport::Convert(request);
+        genepop::WriteAllOrNothing({{paths.source, genepop::SourceFileText(r.data)},
+                                    {paths.mixture, genepop::MixtureFileText(r.data)},
+                                    {paths.table, vcfimport::AllelesTableText(r)},
+                                    {paths.labels, genepop::LabelsFileText(r.data)}},
+                                   request.input);
+        warnings_.clear();
+        for (const std::string& w : r.warnings) warnings_ << Q(w);
+    } catch (const genepop::ImportError& e) {
+        error = Q(e.what());
+        return false;
+    }
+    sourcePath_ = Q(paths.source);
+    mixturePath_ = Q(paths.mixture);
+    tablePath_ = Q(paths.table);
+    return true;
+}

@@ -1,5 +1,6 @@
-// The logic of "Import GENEPOP..." without widgets: the samples of a GENEPOP file, the role
-// the user gives each, and the conversion into the engine's data files.
+// The logic of "Import GENEPOP..." without widgets: the samples of a GENEPOP file (or the
+// populations of a VCF/BCF file's population map), the role the user gives each, and the
+// conversion into the engine's data files.
 #pragma once
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "genepop/GenepopReader.h"
+#include "vcf/VcfImport.h"
 
 class ImportGenepopModel {
 public:
@@ -24,8 +26,12 @@ public:
 
     // Each returns false with the converter's message (file, line, what was expected).
     bool open(const QString& path, QString& error);
+    // A VCF or BCF file with its sample<TAB>population map: one row per population of the
+    // map, in its order, with the number of its samples in the file.
+    bool openVcf(const QString& path, const QString& popmap, QString& error);
+    bool isVcf() const { return vcf_; }
     bool loadLabels(const QString& path, QString& error);
-    // Rows named in a sample,G1,G2 CSV become sources with these values.
+    // Rows named in a sample,G1,G2 CSV (population,G1,G2 for a VCF) become sources with these values.
     bool loadFactors(const QString& path, QString& error);
 
     bool isOpen() const { return !rows_.empty(); }
@@ -50,8 +56,14 @@ public:
     QStringList warnings() const { return warnings_; }
 
 private:
+    bool convertVcf(const std::string& base, QString& error);
+    void clearOutputs();
+
+    bool vcf_ = false;
+    QString popmapFile_;
     QString fileName_;
     genepop::GenepopData data_;
+    vcfimport::PopMap popmap_;
     std::vector<std::string> labels_;
     std::vector<Row> rows_;
     QString sourcePath_, mixturePath_, tablePath_;

@@ -18,6 +18,7 @@
 #include "genepop/OutputFiles.h"
 #include "genepop/Selection.h"
 #include "genepop/Text.h"
+#include "vcf/VcfImport.h"
 
 // ---- dialog -------------------------------------------------------------------------
 
@@ -28,7 +29,7 @@ ImportGenepopDialog::ImportGenepopDialog(Dialogs& dialogs, QWidget* parent) : QD
     auto* layout = new QVBoxLayout(this);
 
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("GENEPOP file:"), this));
+    fileRow->addWidget(new QLabel(QStringLiteral("GENEPOP or VCF file:"), this));
     genepopFile = new QLineEdit(this);
     genepopFile->setObjectName(QStringLiteral("genepopFile"));
     genepopFile->setReadOnly(true);
@@ -45,7 +46,7 @@ ImportGenepopDialog::ImportGenepopDialog(Dialogs& dialogs, QWidget* parent) : QD
                                       "the label is the column \"label\", or the first column."));
     Factors = new QPushButton(QStringLiteral("Load G1/G2..."), this);
     Factors->setObjectName(QStringLiteral("Factors"));
-    Factors->setToolTip(QStringLiteral("A CSV with the columns sample,G1,G2; the samples it names become sources."));
+    Factors->setToolTip(QStringLiteral("A CSV with the columns sample,G1,G2 (population,G1,G2 for a VCF); the samples it names become sources."));
     loadRow->addWidget(Labels);
     loadRow->addWidget(Factors);
     loadRow->addStretch(1);
@@ -119,10 +120,21 @@ bool ImportGenepopDialog::run(QWidget* parent, Dialogs& dialogs, QString& source
 void ImportGenepopDialog::OpenClick()
 {
     const QString file = dialogs_.openFile(this, QStringLiteral("Open GENEPOP file"),
-                                           QStringLiteral("GENEPOP files (*.gen *.txt);;All files (*)"));
+                                           QStringLiteral("Genotype files (*.gen *.txt *.vcf *.vcf.gz *.bcf);;"
+                                                          "GENEPOP files (*.gen *.txt);;VCF and BCF files (*.vcf *.vcf.gz *.bcf);;"
+                                                          "All files (*)"));
     if (file.isEmpty()) return;
     QString error;
-    if (!model.open(file, error)) {
+    if (vcfimport::IsVcfFile(file.toStdString())) {
+        // A VCF names samples, not populations: the map says which sample is in which.
+        const QString map = dialogs_.openFile(this, QStringLiteral("Open the population map of %1").arg(QFileInfo(file).fileName()),
+                                              QStringLiteral("Population maps, sample<TAB>population (*.tsv *.txt);;All files (*)"));
+        if (map.isEmpty()) return;
+        if (!model.openVcf(file, map, error)) {
+            dialogs_.error(this, error);
+            return;
+        }
+    } else if (!model.open(file, error)) {
         dialogs_.error(this, error);
         return;
     }
@@ -248,8 +260,8 @@ void ImportGenepopDialog::refreshRow(int r)
 void ImportGenepopDialog::updateControls()
 {
     const bool open = model.isOpen();
-    Labels->setEnabled(open);
+    Labels->setEnabled(open && !model.isVcf());  // a VCF's rows are named by the map already
     Factors->setEnabled(open);
     Convert->setEnabled(open);
-    Lsummary->setText(open ? model.summary() : QStringLiteral("Open a GENEPOP file to list its samples."));
+    Lsummary->setText(open ? model.summary() : QStringLiteral("Open a GENEPOP file, or a VCF or BCF file with its population map, to list its samples."));
 }

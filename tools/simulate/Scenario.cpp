@@ -181,6 +181,7 @@ std::string ApplySetting(Scenario& s, const std::string& key, const std::string&
     if (key == "source-file") return FileName(key, value, s.source_file);
     if (key == "mixture-file") return FileName(key, value, s.mixture_file);
     if (key == "truth-file") return FileName(key, value, s.truth_file);
+    if (key == "vcf") return FileName(key, value, s.vcf);
     return "unknown setting " + Quoted(key);
 }
 
@@ -317,6 +318,9 @@ Settings (on the command line as --key=value or --key value; in a scenario file 
   source-file=NAME  (default source.dat)
   mixture-file=NAME (default mixture.dat)
   truth-file=NAME   (default truth.txt)
+  vcf=PREFIX        also write the data as genotypes: PREFIX.vcf (the sources' sampled
+                    individuals, their gene copies paired at random, then the mixture),
+                    PREFIX_popmap.tsv and PREFIX_factors.csv, for vcf2orvanta
   scenario=FILE     read settings from FILE (command line only)
   -h, --help        show this text
 

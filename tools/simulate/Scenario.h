@@ -41,6 +41,7 @@ struct Scenario {
     std::string source_file = "source.dat";
     std::string mixture_file = "mixture.dat";
     std::string truth_file = "truth.txt";
+    std::string vcf;                // prefix of a VCF, population map and factors CSV; empty: none
 };
 
 struct ParseResult {

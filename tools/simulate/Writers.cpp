@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace orvsim {
 
@@ -157,6 +159,75 @@ std::string TruthFileText(const SimulatedData& d)
     return out;
 }
 
+namespace {
+
+std::string AlleleName(int k)
+{
+    static const char letters[] = "ACGT";
+    std::string name;
+    for (int n = k + 1; n > 0; n = (n - 1) / 4) name.insert(name.begin(), letters[(n - 1) % 4]);
+    return name;
+}
+
+}  // namespace
+
+std::string VcfText(const SimulatedData& d)
+{
+    const Scenario& sc = d.scenario;
+    // A stream of its own: the pairing draws leave every other file as it is.
+    Rng rng(sc.seed ^ 0x9E3779B97F4A7C15ull);
+    std::string out = "##fileformat=VCFv4.2\n";
+    Append(out, "##source=orvanta-simulate, seed %llu\n", static_cast<unsigned long long>(sc.seed));
+    Append(out, "##contig=<ID=sim,length=%lld>\n", 100LL * sc.loci + 100);
+    out += "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n";
+    out += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    for (int s = 0; s < sc.sources; ++s)
+        for (int j = 0; j < d.sample_individuals[s]; ++j) Append(out, "\tpop%d_%d", s + 1, j + 1);
+    for (int i = 0; i < sc.mixture; ++i) Append(out, "\tcolony_%d", i + 1);
+    out += '\n';
+    std::vector<int> copies;
+    for (int l = 0; l < sc.loci; ++l) {
+        const int K = d.num_alleles[l];
+        Append(out, "sim\t%d\tL%d\t%s\t", 100 * (l + 1), l + 1, AlleleName(0).c_str());
+        for (int k = 1; k < K; ++k) out += (k > 1 ? "," : "") + AlleleName(k);
+        out += "\t.\tPASS\t.\tGT";
+        for (int s = 0; s < sc.sources; ++s) {
+            copies.clear();
+            const std::vector<int>& c = d.counts[s][l];
+            for (int k = 0; k < K; ++k) copies.insert(copies.end(), static_cast<size_t>(c[k]), k);
+            for (int n = static_cast<int>(copies.size()) - 1; n > 0; --n)
+                std::swap(copies[static_cast<size_t>(n)], copies[static_cast<size_t>(rng.UniformInt(0, n))]);
+            for (size_t j = 0; j + 1 < copies.size(); j += 2) Append(out, "\t%d/%d", copies[j], copies[j + 1]);
+        }
+        for (int i = 0; i < sc.mixture; ++i) {
+            const int g = d.genotype[i][l];
+            if (g == kMissingGenotype)
+                out += "\t./.";
+            else
+                Append(out, "\t%d/%d", g / 100, g % 100);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string PopMapText(const SimulatedData& d)
+{
+    const Scenario& sc = d.scenario;
+    std::string out;
+    for (int s = 0; s < sc.sources; ++s)
+        for (int j = 0; j < d.sample_individuals[s]; ++j) Append(out, "pop%d_%d\tpop%d\n", s + 1, j + 1, s + 1);
+    for (int i = 0; i < sc.mixture; ++i) Append(out, "colony_%d\tcolony\n", i + 1);
+    return out;
+}
+
+std::string FactorsText(const SimulatedData& d)
+{
+    std::string out = "population,G1,G2\n";
+    for (int s = 0; s < d.scenario.sources; ++s) Append(out, "pop%d,%.10g,%.10g\n", s + 1, d.g1[s], d.g2[s]);
+    return out;
+}
+
 std::string WriteFiles(const SimulatedData& d)
 {
     namespace fs = std::filesystem;
@@ -165,11 +236,16 @@ std::string WriteFiles(const SimulatedData& d)
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return "cannot create folder '" + sc.out_dir + "': " + ec.message();
-    const std::pair<std::string, std::string> files[] = {
+    std::vector<std::pair<std::string, std::string>> files = {
         {sc.source_file, SourceFileText(d)},
         {sc.mixture_file, MixtureFileText(d)},
         {sc.truth_file, TruthFileText(d)},
     };
+    if (!sc.vcf.empty()) {
+        files.emplace_back(sc.vcf + ".vcf", VcfText(d));
+        files.emplace_back(sc.vcf + "_popmap.tsv", PopMapText(d));
+        files.emplace_back(sc.vcf + "_factors.csv", FactorsText(d));
+    }
     for (const auto& [name, text] : files) {
         const fs::path path = dir / name;
         std::ofstream f(path, std::ios::out | std::ios::trunc);

@@ -145,6 +145,32 @@ std::string Record(const bcf_hdr_t* hdr, const bcf1_t* rec)
 
 }  // namespace
 
+bool IsVcfFile(const std::string& path)
+{
+    if (!IsFile(path)) return false;
+    htsFile* f = hts_open(path.c_str(), "r");
+    if (!f) return false;
+    const htsExactFormat format = hts_get_format(f)->format;
+    hts_close(f);
+    return format == vcf || format == bcf;
+}
+
+std::vector<std::string> SampleNames(const std::string& path)
+{
+    genepop::CheckInputFile(path, 1LL << 40);
+    htsFile* f = hts_open(path.c_str(), "r");
+    bcf_hdr_t* hdr = f ? bcf_hdr_read(f) : nullptr;
+    if (!hdr) {
+        if (f) hts_close(f);
+        throw ImportError(path + ": cannot be read as VCF or BCF; expected a VCF or BCF file, plain or bgzipped.");
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < bcf_hdr_nsamples(hdr); ++i) names.emplace_back(hdr->samples[i]);
+    bcf_hdr_destroy(hdr);
+    hts_close(f);
+    return names;
+}
+
 PopMap ParsePopMap(const std::string& text, const std::string& file)
 {
     PopMap map;

@@ -56,6 +56,11 @@ struct Result {
     std::vector<std::string> warnings;
 };
 
+// Whether htslib reads the file as VCF or BCF (plain or compressed).
+bool IsVcfFile(const std::string& path);
+// The sample columns of the file's header, in order; throws ImportError.
+std::vector<std::string> SampleNames(const std::string& path);
+
 // Reads and converts; throws ImportError naming the file, the record and what was expected.
 Result Convert(const Request& request);
 

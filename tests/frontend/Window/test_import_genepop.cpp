@@ -222,6 +222,57 @@ TEST(ImportGenepopDialog, LoadsLabelsAndFactorsOfTheCattleExample)
     EXPECT_TRUE(ReadAll(d.model.sourcePath()).startsWith("source data converted from GENEPOP by genepop2orvanta: number of sources, number of loci\n8 30\n"));
 }
 
+// A VCF asks for its population map next; the rows are the map's populations.
+TEST(ImportGenepopDialog, ConvertsTheBundledSnpExampleFromVcfAndItsPopulationMap)
+{
+    const QString snp = QStringLiteral(ORVANTA_SOURCE_DIR "/examples/snp/");
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    dialogs.files = {snp + "snp.vcf.gz", snp + "snp_popmap.tsv", snp + "snp_factors.csv"};
+    dialogs.folder = dir.path();
+    ImportGenepopDialog d(dialogs);
+    d.Open->click();
+    ASSERT_EQ(dialogs.errors, QStringList());
+    EXPECT_EQ(dialogs.fileCaptions.value(1), "Open the population map of snp.vcf.gz");
+    ASSERT_EQ(d.samples->rowCount(), 11);
+    EXPECT_EQ(Cell(d, 0, ImportGenepopDialog::ColName), "pop1");
+    EXPECT_EQ(Cell(d, 10, ImportGenepopDialog::ColName), "colony");
+    EXPECT_EQ(Cell(d, 3, ImportGenepopDialog::ColIndividuals), "30");
+    EXPECT_EQ(Cell(d, 10, ImportGenepopDialog::ColIndividuals), "300");
+    EXPECT_FALSE(d.Labels->isEnabled());
+    EXPECT_EQ(d.prefix->text(), "snp");
+    d.Factors->click();
+    ASSERT_EQ(dialogs.errors, QStringList());
+    EXPECT_EQ(Cell(d, 8, ImportGenepopDialog::ColG1), "1.21");
+    SetRole(d, 10, 2);
+    EXPECT_EQ(d.Lsummary->text(), "10 sources, mixture: population colony (300 individuals), 0 ignored");
+    d.Browsefolder->click();
+    d.Convert->click();
+    ASSERT_EQ(dialogs.errors, QStringList());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(ReadAll(d.model.sourcePath()).startsWith("source data converted from VCF by vcf2orvanta: number of sources, number of loci\n10 1988\n"));
+    EXPECT_TRUE(ReadAll(d.model.mixturePath()).contains("\n300\n"));
+    EXPECT_EQ(ReadAll(dir.filePath("snp_labels.txt")), "pop1\npop2\npop3\npop4\npop5\npop6\npop7\npop8\npop9\npop10\n");
+    // 12 loci monomorphic in the chosen samples: ten named, then a count.
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST(ImportGenepopDialog, AVcfWithoutItsPopulationMapOpensNothing)
+{
+    const QString snp = QStringLiteral(ORVANTA_SOURCE_DIR "/examples/snp/");
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    dialogs.files = {snp + "snp.vcf.gz"};  // the map's dialog is cancelled
+    ImportGenepopDialog d(dialogs);
+    d.Open->click();
+    EXPECT_FALSE(d.model.isOpen());
+    EXPECT_EQ(dialogs.errors, QStringList());
+    dialogs.files = {snp + "snp.vcf.gz", Write(dir, "map.tsv", "pop1_1 pop1\n")};
+    d.Open->click();
+    EXPECT_FALSE(d.model.isOpen());
+    EXPECT_EQ(dialogs.errors, QStringList{dir.filePath("map.tsv") + ", line 1: \"pop1_1 pop1\"; expected a sample name, a tab and a population name."});
+}
+
 TEST(ImportGenepopDialog, BadFactorsLeaveTheTableAsItWas)
 {
     QTemporaryDir dir;
