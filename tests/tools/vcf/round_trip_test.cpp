@@ -106,7 +106,8 @@ TEST(VcfRoundTrip, AShortRunFindsTheMainSourceOfTheTruth)
     // pop9 sent two thirds of the colonists (truth 0.659), no other source more than 0.111:
     // so short a chain has not settled, but the main source stands out already.
     for (int s = 0; s < 10; ++s) {
-        if (s != 8) EXPECT_LT(mean[s], mean[8]) << "pop" << s + 1;
+        if (s == 8) continue;
+        EXPECT_LT(mean[s], mean[8]) << "pop" << s + 1;
     }
     EXPECT_GT(mean[8] / draws, 0.4);
 }
