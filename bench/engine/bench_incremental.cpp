@@ -34,7 +34,7 @@ double CpuSeconds()
 {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 
@@ -77,8 +77,8 @@ void Simulated(SamplerState& S, int sources, int loci, int alleles, int individu
     }
     for (int i = 0; i < individuals; ++i)
         for (int l = 0; l < loci; ++l) {
-            S.Mixture[i].Allele1[l] = d.genotype[i][l] / 100;
-            S.Mixture[i].Allele2[l] = d.genotype[i][l] % 100;
+            S.Mixture[i].Allele1[l] = static_cast<AlleleCode>(d.genotype[i][l] / 100);
+            S.Mixture[i].Allele2[l] = static_cast<AlleleCode>(d.genotype[i][l] % 100);
         }
 }
 
@@ -168,7 +168,7 @@ void MemoryAtCapacity(int iterations)
                     "  iteration 0 with the full rebuild %.2f s; then %.3f s per iteration"
                     " (%.2f ns per individual x source x locus)\n",
                     sizeof(SamplerState) / 1048576.0, sizeof(LikelihoodCache) / 1048576.0,
-                    VmHWMkB() / 1024.0, rebuild, per, per / cells * 1e9);
+                    static_cast<double>(VmHWMkB()) / 1024.0, rebuild, per, per / cells * 1e9);
         std::printf("\n");
         std::fflush(stdout);
         _exit(0);

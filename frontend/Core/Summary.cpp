@@ -144,10 +144,10 @@ Summary ComputeSummary(const std::vector<ChainFile>& chains, int sources, const 
     // Running means of the four coefficients over the kept rows of the best model.
     double means[4] = {0.0, 0.0, 0.0, 0.0};
     long long n = 0;
-    for (const ChainFile& c : chains) {
-        const DataRange& range = c.range;
+    for (const ChainFile& chain : chains) {
+        const DataRange& range = chain.range;
         NumberReader in;
-        in.open(c.path);
+        in.open(chain.path);
         long long row = 0;
         while (in.good()) {
             double first[4];

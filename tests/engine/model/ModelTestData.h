@@ -55,9 +55,9 @@ inline std::unique_ptr<SamplerState> SyntheticData(int sources, const std::vecto
     }
     for (int i = 0; i < individuals; ++i)
         for (int l = 0; l < S->NumLoci; ++l) {
-            const bool missing = (gen() % 1000) < missingRate * 1000;
-            S->Mixture[i].Allele1[l] = missing ? MissingAllele : below(alleles[l]);
-            S->Mixture[i].Allele2[l] = missing ? MissingAllele : below(alleles[l]);
+            const bool missing = static_cast<double>(gen() % 1000) < missingRate * 1000;
+            S->Mixture[i].Allele1[l] = static_cast<AlleleCode>(missing ? MissingAllele : below(static_cast<uint32_t>(alleles[l])));
+            S->Mixture[i].Allele2[l] = static_cast<AlleleCode>(missing ? MissingAllele : below(static_cast<uint32_t>(alleles[l])));
         }
     return S;
 }

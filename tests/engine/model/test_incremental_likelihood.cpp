@@ -125,8 +125,8 @@ std::unique_ptr<SamplerState> OneLocus(const std::vector<int>& genotypes, int ge
     S->x[1] = 0.4;
     S->w = 0.3;
     for (size_t i = 0; i < genotypes.size(); ++i) {
-        S->Mixture[i].Allele1[0] = genotypes[i] / 100;
-        S->Mixture[i].Allele2[0] = genotypes[i] % 100;
+        S->Mixture[static_cast<int>(i)].Allele1[0] = static_cast<AlleleCode>(genotypes[i] / 100);
+        S->Mixture[static_cast<int>(i)].Allele2[0] = static_cast<AlleleCode>(genotypes[i] % 100);
     }
     return S;
 }

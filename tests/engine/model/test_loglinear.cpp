@@ -44,13 +44,13 @@ std::unique_ptr<SamplerState> RegressionState(const double* b, double alphaVaria
     return S;
 }
 
-double Mean(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); }
+double Mean(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size()); }
 double Variance(const std::vector<double>& v)
 {
     const double m = Mean(v);
     double s = 0.0;
     for (double x : v) s += (x - m) * (x - m);
-    return s / (v.size() - 1);
+    return s / static_cast<double>(v.size() - 1);
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ std::unique_ptr<SamplerState> OneMovingLocus(int generation)
     const int genotypes[6][2] = {{0, 0}, {0, 1}, {1, 2}, {2, 2}, {0, 2}, {1, 1}};
     for (int i = 0; i < 6; ++i) {
         for (int l = 0; l < 3; ++l) S->Mixture[i].Allele1[l] = S->Mixture[i].Allele2[l] = 0;
-        S->Mixture[i].Allele1[3] = genotypes[i][0];
-        S->Mixture[i].Allele2[3] = genotypes[i][1];
+        S->Mixture[i].Allele1[3] = static_cast<AlleleCode>(genotypes[i][0]);
+        S->Mixture[i].Allele2[3] = static_cast<AlleleCode>(genotypes[i][1]);
     }
     SetDirichletPar(*S);
     S->x[0] = 1.0;

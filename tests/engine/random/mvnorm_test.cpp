@@ -60,13 +60,13 @@ TEST(Cholfac, FactorsInPlaceAndLeavesTheLowerTriangle)
     float a[lda * n];
     for (int r = 0; r < lda; ++r)
         for (int c = 0; c < n; ++c)
-            a[r + c * lda] = r < n ? (r > c ? 99.0f + r : cov[r][c]) : -7.0f;
+            a[r + c * lda] = r < n ? (r > c ? 99.0f + static_cast<float>(r) : cov[r][c]) : -7.0f;
     int32_t info = -1;
     cholfac(a, lda, n, &info);
     EXPECT_EQ(info, 0);
     for (int r = 0; r < lda; ++r)
         for (int c = 0; c < n; ++c) {
-            const float expected = r < n ? (r > c ? 99.0f + r : u[r][c]) : -7.0f;
+            const float expected = r < n ? (r > c ? 99.0f + static_cast<float>(r) : u[r][c]) : -7.0f;
             EXPECT_EQ(a[r + c * lda], expected) << r << "," << c;
         }
 }

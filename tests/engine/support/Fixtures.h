@@ -42,8 +42,8 @@ inline std::unique_ptr<SamplerState> TwoSourceExample()
     const int genotypes[3][2] = {{1, 2}, {101, 202}, {9999, 2}};
     for (int i = 0; i < 3; ++i)
         for (int l = 0; l < 2; ++l) {
-            S->Mixture[i].Allele1[l] = genotypes[i][l] / 100;
-            S->Mixture[i].Allele2[l] = genotypes[i][l] % 100;
+            S->Mixture[i].Allele1[l] = static_cast<AlleleCode>(genotypes[i][l] / 100);
+            S->Mixture[i].Allele2[l] = static_cast<AlleleCode>(genotypes[i][l] % 100);
         }
     return S;
 }

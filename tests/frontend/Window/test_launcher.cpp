@@ -198,7 +198,7 @@ TEST_F(Launcher, ARunThatEndsWhileTheStopQuestionIsOpenKeepsItsTrueOutcome)
     // not turn a complete run into an aborted one, and the gauge follows the engine throughout.
     bool endedWhileOpen = false;
     dialogs_.whileConfirming = [&] {
-        QTest::qWaitFor([&] { return w.progress->progress() == 100 || !w.running(); }, 3000);
+        (void)QTest::qWaitFor([&] { return w.progress->progress() == 100 || !w.running(); }, 3000);
         QTest::qWait(200);
         endedWhileOpen = w.go->text() == "Start" || w.progress->progress() == 100;
     };
@@ -308,9 +308,10 @@ TEST_F(Launcher, AProgramThatCannotBeStartedIsReported)
         const QString expected = prog.isEmpty() ? QStringLiteral("Can't execute command: the program name is empty.")
                                                 : QStringLiteral("Can't execute command %1: ").arg(workFile(prog));
         EXPECT_TRUE(dialogs_.errors[0].startsWith(expected)) << dialogs_.errors[0].toStdString();
-        if (!prog.isEmpty())
+        if (!prog.isEmpty()) {
             EXPECT_TRUE(dialogs_.errors[0].contains(prog.startsWith('/') ? "No such file" : "Permission denied"))
                 << dialogs_.errors[0].toStdString();
+        }
         EXPECT_EQ(w.go->text(), "Start");
         EXPECT_EQ(w.Ldone->text(), "");  // no stale outcome under the message
         EXPECT_FALSE(w.running());

@@ -225,7 +225,7 @@ TEST(Cli, HostileInputsAreRefusedAtOnceWithoutReadingThemIntoMemory)
     // Sparse: 2 GiB of nothing, refused before a byte is read.
     { std::ofstream(dir / "huge.gen"); }
     std::filesystem::resize_file(dir / "huge.gen", 2LL << 30);
-    dir.Write("line.gen", "title\n" + std::string(2 << 20, 'A') + "\n");
+    dir.Write("line.gen", "title\n" + std::string(17 << 20, 'A') + "\n");
     dir.Write("s.gen", kSmall);
     ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
     const struct {
@@ -237,7 +237,7 @@ TEST(Cli, HostileInputsAreRefusedAtOnceWithoutReadingThemIntoMemory)
         {{dir / "huge.gen", "--list"},
          dir / "huge.gen" + ": 2147483648 bytes, more than any valid input (at most 1073741824)."},
         {{dir / "line.gen", "--list"},
-         dir / "line.gen" + ", line 2: the line is longer than 1048576 characters; expected a GENEPOP text file."},
+         dir / "line.gen" + ", line 2: the line is longer than 16777216 characters; expected a GENEPOP text file."},
         {{dir / "s.gen", "-m", "3", "-s", "1,2", "-f", dir / "fifo.csv"}, dir / "fifo.csv" + ": it is a FIFO; expected a regular file."},
     };
     for (const auto& c : cases) {

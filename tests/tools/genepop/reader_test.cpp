@@ -63,7 +63,7 @@ TEST(GenepopReader, RealFilesMatchTheirPublishedSummaries)
         }
         EXPECT_EQ(individuals, f.individuals);
         EXPECT_EQ(halfMissing, 0u);
-        EXPECT_DOUBLE_EQ(std::round(10000.0 * missing / (individuals * f.loci)) / 100, f.missingPercent);
+        EXPECT_DOUBLE_EQ(std::round(10000.0 * static_cast<double>(missing) / static_cast<double>(individuals * f.loci)) / 100, f.missingPercent);
         EXPECT_EQ(d.samples.front().individuals.front().name, f.firstName);
         EXPECT_EQ(d.samples.back().Name(), f.lastSampleName);
     }

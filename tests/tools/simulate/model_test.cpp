@@ -40,7 +40,7 @@ Shares Observe(const SimulatedData& d)
         const int g = d.genotype[i][0];
         // The whole individual comes from one pair of parents.
         for (int code : d.genotype[i]) EXPECT_EQ(code, g);
-        (g == 0 ? s.hom0 : g == 1 ? s.het : s.hom1) += 1.0 / d.genotype.size();
+        (g == 0 ? s.hom0 : g == 1 ? s.het : s.hom1) += 1.0 / static_cast<double>(d.genotype.size());
         EXPECT_EQ(d.parents[i][0] == d.parents[i][1], g != 1);
     }
     return s;
