@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <vector>
 
 #include "model/IncrementalLikelihood.h"
 #include "model/LikelihoodTerms.h"
@@ -149,33 +148,33 @@ CacheCheck VerifyLikelihoodCache(const SamplerState& S, int sharesOf, bool logs)
     const int n = S.NumSources;
     const bool f1 = S.cfg.Generation != 0;
     const double* x = S.x;
-    std::vector<long double> single((std::size_t)n), pair((std::size_t)(n * n));
+    // On the stack: the check runs inside the chain, which allocates nothing after start-up.
+    long double single[MaxSources], pair[MaxSources];
     long double total = 0.0L;
     for (int i = 0; i < S.NumMixture; ++i) {
         for (int s = 0; s < n; ++s) {
-            single[(std::size_t)s] = FreshSingle(S, i, s);
-            if (products) Worst(r.Single, Rel(C.P[(std::size_t)s][i], single[(std::size_t)s]));
+            single[s] = FreshSingle(S, i, s);
+            if (products) Worst(r.Single, Rel(C.P[(std::size_t)s][i], single[s]));
         }
         long double L0 = 0.0L, L1 = 0.0L, L2 = 0.0L;
-        for (int s = 0; s < n; ++s) L0 += single[(std::size_t)s] * x[s];
+        for (int s = 0; s < n; ++s) L0 += single[s] * x[s];
         if (f1) {
-            for (int s = 0; s < n; ++s) L1 += single[(std::size_t)s] * (x[s] * x[s]);
-            for (int s = 0; s < n; ++s)
-                for (int t = 0; t < s; ++t) {
-                    const long double v = FreshPair(S, i, s, t);
-                    pair[(std::size_t)(s * n + t)] = pair[(std::size_t)(t * n + s)] = v;
-                    if (!products) continue;
-                    Worst(r.Pair, Rel(PairRow(C, i, s)[t], v));
-                    Worst(r.Pair, Rel(PairRow(C, i, t)[s], v));
-                }
+            for (int s = 0; s < n; ++s) L1 += single[s] * (x[s] * x[s]);
+            // Row by row, each pair formed from (s, t) and again from (t, s): the product
+            // is symmetric to the bit, and no n x n table is needed.
             long double sum = 0.0L;
             for (int s = 0; s < n; ++s) {
+                for (int t = 0; t < n; ++t) {
+                    if (t == s) continue;
+                    pair[t] = FreshPair(S, i, s < t ? s : t, s < t ? t : s);
+                    if (products) Worst(r.Pair, Rel(PairRow(C, i, s)[t], pair[t]));
+                }
                 long double inner = 0.0L, cachedSum = 0.0L, freshSum = 0.0L;
                 for (int t = 0; t < n; ++t) {
                     if (t == s) continue;
-                    if (t < s) inner += pair[(std::size_t)(s * n + t)] * x[t];
+                    if (t < s) inner += pair[t] * x[t];
                     if (products) cachedSum += PairRow(C, i, s)[t] * x[t];
-                    freshSum += pair[(std::size_t)(s * n + t)] * x[t];
+                    freshSum += pair[t] * x[t];
                 }
                 sum += x[s] * inner;
                 if (products) Worst(r.PairSum, Rel(cachedSum, freshSum));
@@ -209,15 +208,15 @@ CacheCheck VerifyLikelihoodCache(const SamplerState& S, int sharesOf, bool logs)
         }
 
     if (sharesOf >= 0) {
-        std::vector<double> pairShare((std::size_t)n);
+        double pairShare[MaxSources];
         for (int i = 0; i < S.NumMixture; ++i) {
             double share = 0.0, rest = 0.0;
-            FormShares(S, sharesOf, i, share, rest, f1 ? pairShare.data() : nullptr);
+            FormShares(S, sharesOf, i, share, rest, f1 ? pairShare : nullptr);
             Worst(r.Shares, std::fabs(C.Share[i] - share));
             Worst(r.Shares, std::fabs(C.Rest[i] - rest));
             if (f1)
                 for (int t = 0; t < n; ++t)
-                    Worst(r.Shares, std::fabs(C.PairShare[(std::size_t)i][t] - pairShare[(std::size_t)t]));
+                    Worst(r.Shares, std::fabs(C.PairShare[(std::size_t)i][t] - pairShare[t]));
         }
     }
     return r;
