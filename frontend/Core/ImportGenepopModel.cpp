@@ -23,6 +23,19 @@ QString Q(const std::string& s)
 // The engine holds file names of at most 127 characters.
 constexpr int kMaxEngineName = 127;
 
+bool EngineNamesFit(const genepop::OutputPaths& paths, QString& error)
+{
+    for (const std::string& p : {paths.source, paths.mixture}) {
+        if (p.size() > size_t(kMaxEngineName)) {
+            error = Q(p) + QStringLiteral(": the name has %1 characters; the engine reads at most %2. Expected a shorter folder or prefix.")
+                               .arg(p.size())
+                               .arg(kMaxEngineName);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ImportGenepopModel::open(const QString& path, QString& error)
@@ -226,14 +239,7 @@ bool ImportGenepopModel::convert(const QString& folder, const QString& prefix, Q
     }
     const QString base = QDir(folder).absoluteFilePath(prefix.trimmed());
     const genepop::OutputPaths paths = genepop::PathsForPrefix(base.toStdString());
-    for (const std::string& p : {paths.source, paths.mixture}) {
-        if (p.size() > size_t(kMaxEngineName)) {
-            error = Q(p) + QStringLiteral(": the name has %1 characters; the engine reads at most %2. Expected a shorter folder or prefix.")
-                               .arg(p.size())
-                               .arg(kMaxEngineName);
-            return false;
-        }
-    }
+    if (!EngineNamesFit(paths, error)) return false;
     try {
         const genepop::EngineData converted = genepop::Convert(data_, selection, labels_);
         genepop::WriteOutputs(converted, paths);
@@ -277,14 +283,7 @@ bool ImportGenepopModel::convertVcf(const std::string& base, QString& error)
         return false;
     }
     const genepop::OutputPaths paths = genepop::PathsForPrefix(base);
-    for (const std::string& p : {paths.source, paths.mixture}) {
-        if (p.size() > size_t(kMaxEngineName)) {
-            error = Q(p) + QStringLiteral(": the name has %1 characters; the engine reads at most %2. Expected a shorter folder or prefix.")
-                               .arg(p.size())
-                               .arg(kMaxEngineName);
-            return false;
-        }
-    }
+    if (!EngineNamesFit(paths, error)) return false;
     try {
         const vcfimport::Result r = vcfimport::Convert(request);
         genepop::WriteAllOrNothing({{paths.source, genepop::SourceFileText(r.data)},

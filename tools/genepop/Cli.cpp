@@ -74,57 +74,14 @@ struct Options {
 // Empty on success.
 std::string ParseOptions(const std::vector<std::string>& args, Options& o)
 {
-    struct Valued {
-        const char* shortName;
-        const char* longName;
-        std::string* target;
-        bool* given;
-    };
-    const Valued valued[] = {
-        {"-m", "--mixture", &o.mixture, nullptr}, {"-s", "--sources", &o.sources, &o.haveSources},
-        {nullptr, "--g1", &o.g1, &o.haveG1},        {nullptr, "--g2", &o.g2, &o.haveG2},
-        {"-f", "--factors", &o.factors, nullptr},   {"-l", "--labels", &o.labels, nullptr},
-        {"-o", "--output", &o.output, nullptr},
-    };
-    bool onlyFiles = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (onlyFiles || a.empty() || a[0] != '-' || a == "-") {
-            if (!o.input.empty()) return "more than one input file (\"" + o.input + "\" and \"" + a + "\").";
-            o.input = a;
-            continue;
-        }
-        if (a == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (a == "--list") {
-            o.list = true;
-            continue;
-        }
-        bool known = false;
-        for (const Valued& v : valued) {
-            const std::string longEq = std::string(v.longName) + "=";
-            std::string value;
-            if (a.rfind(longEq, 0) == 0) {
-                value = a.substr(longEq.size());
-            } else if (a == v.longName || (v.shortName && a == v.shortName)) {
-                if (i + 1 >= args.size()) return "option " + a + " needs a value.";
-                value = args[++i];
-            } else {
-                continue;
-            }
-            *v.target = value;
-            if (v.given) *v.given = true;
-            known = true;
-            break;
-        }
-        if (!known) return "unknown option " + a + ".";
-    }
+    const std::string bad = ParseToolOptions(
+        args,
+        {{"-m", "--mixture", &o.mixture, nullptr}, {"-s", "--sources", &o.sources, &o.haveSources},
+         {nullptr, "--g1", &o.g1, &o.haveG1}, {nullptr, "--g2", &o.g2, &o.haveG2},
+         {"-f", "--factors", &o.factors, nullptr}, {"-l", "--labels", &o.labels, nullptr},
+         {"-o", "--output", &o.output, nullptr}},
+        {{"-h", &o.help}, {"--help", &o.help}, {"--list", &o.list}}, o.input);
+    if (!bad.empty()) return bad;
     if (o.help) return {};
     if (o.input.empty()) return "no input file; expected a GENEPOP file.";
     if (o.list) return {};
@@ -134,19 +91,6 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o)
     if (!o.haveG1 && o.factors.empty()) return "no G1 and G2; expected --g1 and --g2, or --factors.";
     if (o.haveG1 && !o.haveSources) return "--g1 and --g2 need --sources, which says which source each value belongs to.";
     return {};
-}
-
-bool ParseValues(const std::string& option, const std::string& text, std::vector<double>& values, std::string& error)
-{
-    for (const std::string& item : SplitList(text)) {
-        double v = 0.0;
-        if (!ParseNumber(item, v)) {
-            error = option + ": \"" + item + "\" is not a number; expected comma-separated numbers with \".\" as the decimal separator.";
-            return false;
-        }
-        values.push_back(v);
-    }
-    return true;
 }
 
 void ListSamples(const GenepopData& data, const std::vector<std::string>& labels, std::ostream& out)
@@ -182,7 +126,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     request.mixture = o.mixture;
     if (o.haveSources) request.sources = SplitList(o.sources);
     std::string bad;
-    if (o.haveG1 && (!ParseValues("--g1", o.g1, request.g1, bad) || !ParseValues("--g2", o.g2, request.g2, bad))) {
+    if (o.haveG1 && (!ParseNumberList("--g1", o.g1, request.g1, bad) || !ParseNumberList("--g2", o.g2, request.g2, bad))) {
         err << "genepop2orvanta: " << bad << "\nTry 'genepop2orvanta --help'.\n";
         return kExitUsage;
     }

@@ -69,6 +69,19 @@ std::vector<std::string> SplitList(const std::string& text)
     return items;
 }
 
+bool ParseNumberList(const std::string& option, const std::string& text, std::vector<double>& values, std::string& error)
+{
+    for (const std::string& item : SplitList(text)) {
+        double v = 0.0;
+        if (!ParseNumber(item, v)) {
+            error = option + ": \"" + item + "\" is not a number; expected comma-separated numbers with \".\" as the decimal separator.";
+            return false;
+        }
+        values.push_back(v);
+    }
+    return true;
+}
+
 std::string DescribeSample(const GenepopData& data, const std::vector<std::string>& labels, int sample)
 {
     std::string text = "sample " + std::to_string(sample + 1) + " (";

@@ -67,5 +67,8 @@ std::string DescribeSample(const GenepopData& data, const std::vector<std::strin
 
 // Splits "a,b,c" (blanks around items ignored).
 std::vector<std::string> SplitList(const std::string& text);
+// "1,2.5,-3" into values; false with the message for option.
+bool ParseNumberList(const std::string& option, const std::string& text, std::vector<double>& values,
+                     std::string& error);
 
 }  // namespace genepop

@@ -134,4 +134,46 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string ParseToolOptions(const std::vector<std::string>& args, const std::vector<ValuedOption>& valued,
+                             const std::vector<FlagOption>& flags, std::string& input)
+{
+    bool onlyFiles = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyFiles || a.empty() || a[0] != '-' || a == "-") {
+            if (!input.empty()) return "more than one input file (\"" + input + "\" and \"" + a + "\").";
+            input = a;
+            continue;
+        }
+        if (a == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        bool known = false;
+        for (const FlagOption& f : flags) {
+            if (a != f.name) continue;
+            *f.target = true;
+            known = true;
+        }
+        for (const ValuedOption& v : valued) {
+            if (known) break;
+            const std::string longEq = std::string(v.longName) + "=";
+            std::string value;
+            if (a.rfind(longEq, 0) == 0) {
+                value = a.substr(longEq.size());
+            } else if (a == v.longName || (v.shortName && a == v.shortName)) {
+                if (i + 1 >= args.size()) return "option " + a + " needs a value.";
+                value = args[++i];
+            } else {
+                continue;
+            }
+            *v.target = value;
+            if (v.given) *v.given = true;
+            known = true;
+        }
+        if (!known) return "unknown option " + a + ".";
+    }
+    return {};
+}
+
 }  // namespace genepop

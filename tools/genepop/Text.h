@@ -44,6 +44,23 @@ bool ParseNumber(const std::string& text, double& value);
 // The shortest text that reads back as exactly this double.
 std::string NumberText(double value);
 
+// A command-line option that takes a value ("-m X", "--mixture X", "--mixture=X").
+struct ValuedOption {
+    const char* shortName;  // may be null
+    const char* longName;
+    std::string* target;
+    bool* given;  // may be null
+};
+// An option without a value.
+struct FlagOption {
+    const char* name;
+    bool* target;
+};
+// The import tools' command lines: options anywhere, "--" ends them, one input file. Empty on
+// success, else what is wrong ("unknown option --x.").
+std::string ParseToolOptions(const std::vector<std::string>& args, const std::vector<ValuedOption>& valued,
+                             const std::vector<FlagOption>& flags, std::string& input);
+
 // Case-insensitive ASCII comparison.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -74,59 +74,16 @@ struct Options {
 
 std::string ParseOptions(const std::vector<std::string>& args, Options& o)
 {
-    struct Valued {
-        const char* shortName;
-        const char* longName;
-        std::string* target;
-        bool* given;
-    };
-    const Valued valued[] = {
-        {"-p", "--popmap", &o.popmap, nullptr},     {"-m", "--mixture", &o.mixture, nullptr},
-        {"-s", "--sources", &o.sources, &o.haveSources}, {nullptr, "--g1", &o.g1, &o.haveG1},
-        {nullptr, "--g2", &o.g2, &o.haveG2},        {"-f", "--factors", &o.factors, nullptr},
-        {"-o", "--output", &o.output, nullptr},     {nullptr, "--regions", &o.regions, nullptr},
-        {nullptr, "--targets", &o.targets, nullptr}, {nullptr, "--min-maf", &o.minMaf, nullptr},
-        {nullptr, "--max-missing", &o.maxMissing, nullptr},
-    };
-    bool onlyFiles = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (onlyFiles || a.empty() || a[0] != '-' || a == "-") {
-            if (!o.input.empty()) return "more than one input file (\"" + o.input + "\" and \"" + a + "\").";
-            o.input = a;
-            continue;
-        }
-        if (a == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (a == "--skip-bad-sites") {
-            o.skipBad = true;
-            continue;
-        }
-        bool known = false;
-        for (const Valued& v : valued) {
-            const std::string longEq = std::string(v.longName) + "=";
-            std::string value;
-            if (a.rfind(longEq, 0) == 0) {
-                value = a.substr(longEq.size());
-            } else if (a == v.longName || (v.shortName && a == v.shortName)) {
-                if (i + 1 >= args.size()) return "option " + a + " needs a value.";
-                value = args[++i];
-            } else {
-                continue;
-            }
-            *v.target = value;
-            if (v.given) *v.given = true;
-            known = true;
-            break;
-        }
-        if (!known) return "unknown option " + a + ".";
-    }
+    const std::string bad = genepop::ParseToolOptions(
+        args,
+        {{"-p", "--popmap", &o.popmap, nullptr}, {"-m", "--mixture", &o.mixture, nullptr},
+         {"-s", "--sources", &o.sources, &o.haveSources}, {nullptr, "--g1", &o.g1, &o.haveG1},
+         {nullptr, "--g2", &o.g2, &o.haveG2}, {"-f", "--factors", &o.factors, nullptr},
+         {"-o", "--output", &o.output, nullptr}, {nullptr, "--regions", &o.regions, nullptr},
+         {nullptr, "--targets", &o.targets, nullptr}, {nullptr, "--min-maf", &o.minMaf, nullptr},
+         {nullptr, "--max-missing", &o.maxMissing, nullptr}},
+        {{"-h", &o.help}, {"--help", &o.help}, {"--skip-bad-sites", &o.skipBad}}, o.input);
+    if (!bad.empty()) return bad;
     if (o.help) return {};
     if (o.input.empty()) return "no input file; expected a VCF or BCF file.";
     if (o.popmap.empty()) return "no population map; expected --popmap FILE.tsv.";
@@ -136,19 +93,6 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o)
     if (!o.haveG1 && o.factors.empty()) return "no G1 and G2; expected --g1 and --g2, or --factors.";
     if (o.haveG1 && !o.haveSources) return "--g1 and --g2 need --sources, which says which source each value belongs to.";
     return {};
-}
-
-bool ParseValues(const std::string& option, const std::string& text, std::vector<double>& values, std::string& error)
-{
-    for (const std::string& item : genepop::SplitList(text)) {
-        double v = 0.0;
-        if (!genepop::ParseNumber(item, v)) {
-            error = option + ": \"" + item + "\" is not a number; expected comma-separated numbers with \".\" as the decimal separator.";
-            return false;
-        }
-        values.push_back(v);
-    }
-    return true;
 }
 
 bool ParseShare(const std::string& option, const std::string& text, double& value, std::string& error)
@@ -183,9 +127,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 0;
     }
     Request request;
-    if (usage.empty() && o.haveG1 &&
-        (!ParseValues("--g1", o.g1, request.g1, usage) || !ParseValues("--g2", o.g2, request.g2, usage))) {
-    }
+    if (usage.empty() && o.haveG1 && genepop::ParseNumberList("--g1", o.g1, request.g1, usage))
+        genepop::ParseNumberList("--g2", o.g2, request.g2, usage);
     if (usage.empty()) ParseShare("--min-maf", o.minMaf, request.minMaf, usage);
     if (usage.empty()) ParseShare("--max-missing", o.maxMissing, request.maxMissing, usage);
     if (!usage.empty()) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Driver.h"
 #include "core/FatalStop.h"
 #include "core/SamplerState.h"
 #include "model/model.h"
@@ -78,6 +79,26 @@ inline void StartChain(SamplerState& S, int32_t seed0, int32_t seed1)
     SetDirichletPar(S);
     SetInitialState(S);
     RecomputeLikelihood(S);
+}
+
+struct Counters : AcceptCounters {
+    Counters() : AcceptCounters{} {}
+};
+
+// The model steps of the driver's iteration with the selected engine.
+inline void Iterate(SamplerState& S, int32_t k, Counters& c)
+{
+    DriverModelSteps(S, k, c);
+}
+
+// Seeds the generator, draws the starting state and runs the steps with one engine.
+inline void RunChain(SamplerState& S, int32_t engine, int iterations, int32_t seed, Counters& c)
+{
+    S.LikelihoodEngine = engine;
+    setseedall(seed, 7 * seed + 1);
+    SetDirichletPar(S);
+    SetInitialState(S);
+    for (int32_t k = 0; k < iterations; ++k) Iterate(S, k, c);
 }
 
 inline bool CloseRel(long double a, long double b, long double rel, long double floor = 0.0L)

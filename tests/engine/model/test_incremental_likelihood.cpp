@@ -22,26 +22,6 @@ std::unique_ptr<SamplerState> Copy(const SamplerState& S)
     return std::unique_ptr<SamplerState>(new SamplerState(S));
 }
 
-struct Counters : AcceptCounters {
-    Counters() : AcceptCounters{} {}
-};
-
-// The model steps of the driver's iteration with the selected engine.
-void Iterate(SamplerState& S, int32_t k, Counters& c)
-{
-    DriverModelSteps(S, k, c);
-}
-
-// Seeds the generator, draws the starting state and runs the steps with one engine.
-void RunChain(SamplerState& S, int32_t engine, int iterations, int32_t seed, Counters& c)
-{
-    S.LikelihoodEngine = engine;
-    setseedall(seed, 7 * seed + 1);
-    SetDirichletPar(S);
-    SetInitialState(S);
-    for (int32_t k = 0; k < iterations; ++k) Iterate(S, k, c);
-}
-
 // The same chain: every parameter to the bit, the counters equal, the likelihood terms
 // equal up to rounding.
 void ExpectSameChain(const SamplerState& A, const Counters& ca, const SamplerState& B,

@@ -36,19 +36,6 @@ std::unique_ptr<SamplerState> BundledExample(int generation)
     return S;
 }
 
-struct Counters : AcceptCounters {
-    Counters() : AcceptCounters{} {}
-};
-
-void RunChain(SamplerState& S, int32_t engine, int iterations, int32_t seed, Counters& c)
-{
-    S.LikelihoodEngine = engine;
-    setseedall(seed, 7 * seed + 1);
-    SetDirichletPar(S);
-    SetInitialState(S);
-    for (int32_t k = 0; k < iterations; ++k) DriverModelSteps(S, k, c);
-}
-
 struct Worst {
     double drift = 0;
     const char* what = "nothing";
