@@ -243,16 +243,21 @@ bool ImportGenepopModel::convert(const QString& folder, const QString& prefix, Q
     try {
         const genepop::EngineData converted = genepop::Convert(data_, selection, labels_);
         genepop::WriteOutputs(converted, paths);
-        warnings_.clear();
-        for (const std::string& w : converted.warnings) warnings_ << Q(w);
+        written(paths, converted.warnings);
     } catch (const genepop::ImportError& e) {
         error = Q(e.what());
         return false;
     }
+    return true;
+}
+
+void ImportGenepopModel::written(const genepop::OutputPaths& paths, const std::vector<std::string>& warnings)
+{
+    warnings_.clear();
+    for (const std::string& w : warnings) warnings_ << Q(w);
     sourcePath_ = Q(paths.source);
     mixturePath_ = Q(paths.mixture);
     tablePath_ = Q(paths.table);
-    return true;
 }
 
 bool ImportGenepopModel::convertVcf(const std::string& base, QString& error)
@@ -291,14 +296,10 @@ bool ImportGenepopModel::convertVcf(const std::string& base, QString& error)
                                     {paths.table, vcfimport::AllelesTableText(r)},
                                     {paths.labels, genepop::LabelsFileText(r.data)}},
                                    request.input);
-        warnings_.clear();
-        for (const std::string& w : r.warnings) warnings_ << Q(w);
+        written(paths, r.warnings);
     } catch (const genepop::ImportError& e) {
         error = Q(e.what());
         return false;
     }
-    sourcePath_ = Q(paths.source);
-    mixturePath_ = Q(paths.mixture);
-    tablePath_ = Q(paths.table);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "genepop/GenepopReader.h"
+#include "genepop/OutputFiles.h"
 #include "vcf/VcfImport.h"
 
 class ImportGenepopModel {
@@ -57,6 +58,8 @@ public:
 
 private:
     bool convertVcf(const std::string& base, QString& error);
+    // The files are written: their paths and the converter's warnings.
+    void written(const genepop::OutputPaths& paths, const std::vector<std::string>& warnings);
     void clearOutputs();
 
     bool vcf_ = false;
