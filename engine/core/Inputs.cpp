@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -78,6 +79,25 @@ FILE* OpenInput(const char* path, const char* label, const char* missing, long l
     return file;
 }
 
+// What a value is, for the messages: formatted only when a message needs it (the readers
+// describe every one of millions of values).
+class Place {
+public:
+    Place(const char* text) : format_(text) {}
+    Place(const char* format, int a, int b = 0, int c = 0) : format_(format), a_(a), b_(b), c_(c) {}
+    // The formats hold only %d, one per argument given.
+    std::string Text() const
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, format_, a_, b_, c_);
+        return text;
+    }
+
+private:
+    const char* format_;
+    int a_ = 0, b_ = 0, c_ = 0;
+};
+
 // Reads one file with the engine's scan rules: header lines are skipped by position with
 // bounded line reads, values are whitespace-separated tokens that may spread over lines,
 // and every value is checked. A carriage return before a line feed is white space to the
@@ -95,17 +115,17 @@ public:
     void SkipLine(int size = 500)
     {
         for (int n = 0; n < size - 1; ++n) {
-            const int c = std::fgetc(file_);
+            const int c = getc_unlocked(file_);
             if (c == EOF || c == '\n') return;
             if (c == '\r') {
-                const int d = std::fgetc(file_);
+                const int d = getc_unlocked(file_);
                 if (d == '\n') return;
                 if (d != EOF) std::ungetc(d, file_);
             }
         }
     }
 
-    int32_t Int(const char* what)
+    int32_t Int(const Place& what)
     {
         ReadToken(what);
         errno = 0;
@@ -116,7 +136,7 @@ public:
         return static_cast<int32_t>(v);
     }
 
-    double Double(const char* what)
+    double Double(const Place& what)
     {
         ReadToken(what);
         char* end = nullptr;
@@ -126,7 +146,7 @@ public:
     }
 
     // A single-precision value converted the way a "%g" scan into a float does.
-    float Float(const char* what)
+    float Float(const Place& what)
     {
         ReadToken(what);
         char* end = nullptr;
@@ -136,22 +156,22 @@ public:
     }
 
     // The rest of the line, blanks included; the line end stays for the next line read.
-    void Text(char* out, const char* what)
+    void Text(char* out, const Place& what)
     {
-        int c = std::fgetc(file_);
-        if (c == EOF) FatalStopf("%s: expected %s, but the file ends there.\n", label_, what);
+        int c = getc_unlocked(file_);
+        if (c == EOF) FatalStopf("%s: expected %s, but the file ends there.\n", label_, what.Text().c_str());
         char line[NameSize];  // one more than a name holds: room for a trailing '\r'
         int n = 0;
         bool tooLong = false;
         while (c != EOF && c != '\n') {
             if (n < NameSize) line[n++] = static_cast<char>(c);
             else tooLong = true;
-            c = std::fgetc(file_);
+            c = getc_unlocked(file_);
         }
         if (c == '\n') std::ungetc(c, file_);
         if (!tooLong && n > 0 && line[n - 1] == '\r') --n;
         if (tooLong || n > NameSize - 1)
-            FatalStopf("%s: %s is longer than %d characters.\n", label_, what, NameSize - 1);
+            FatalStopf("%s: %s is longer than %d characters.\n", label_, what.Text().c_str(), NameSize - 1);
         std::memcpy(out, line, static_cast<size_t>(n));
         out[n] = '\0';
     }
@@ -159,13 +179,13 @@ public:
     const char* label() const { return label_; }
 
 private:
-    void ReadToken(const char* what)
+    void ReadToken(const Place& what)
     {
         int c;
-        do c = std::fgetc(file_);
+        do c = getc_unlocked(file_);
         while (c != EOF && std::isspace(c));
         if (c == EOF)
-            FatalStopf("%s: expected %s, but the file ends there.\n", label_, what);
+            FatalStopf("%s: expected %s, but the file ends there.\n", label_, what.Text().c_str());
         int n = 0;
         truncated_ = false;
         while (c != EOF && !std::isspace(c)) {
@@ -174,14 +194,14 @@ private:
                 break;
             }
             token_[n++] = static_cast<char>(c);
-            c = std::fgetc(file_);
+            c = getc_unlocked(file_);
         }
         token_[n] = '\0';
         if (c != EOF) std::ungetc(c, file_);
         if (truncated_) Unexpected(what);
     }
 
-    [[noreturn]] void Unexpected(const char* what)
+    [[noreturn]] void Unexpected(const Place& what)
     {
         // The token may come from a binary file: show it printable.
         char shown[sizeof token_];
@@ -191,7 +211,7 @@ private:
             shown[n] = (c < 0x20 || c >= 0x7f) ? '?' : static_cast<char>(c);
         }
         shown[n] = '\0';
-        FatalStopf("%s: expected %s, found \"%s%s\".\n", label_, what, shown, truncated_ ? "..." : "");
+        FatalStopf("%s: expected %s, found \"%s%s\".\n", label_, what.Text().c_str(), shown, truncated_ ? "..." : "");
     }
 
     FILE* file_;
@@ -200,18 +220,6 @@ private:
     bool truncated_ = false;
 };
 
-// Descriptions of a place in a file, for the messages.
-struct Place {
-    char text[160];
-    Place(const char* format, ...) __attribute__((format(printf, 2, 3)))
-    {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
-    operator const char*() const { return text; }
-};
 
 void CheckFactor(const char* label, const char* name, int s, double v)
 {

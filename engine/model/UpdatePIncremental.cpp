@@ -5,6 +5,7 @@
 // products with every other source), whatever the number of loci.
 #include <cmath>
 
+#include "model/HotLoops.h"
 #include "model/IncrementalLikelihood.h"
 #include "model/model.h"
 
@@ -215,24 +216,33 @@ IndividualLikelihood NewTermsF1(SamplerState& S, int s, int j, bool commit)
     long double* PP = PairRow(C, i, s);
     const long double P_old = C.P[s][i];
     long double P_new = P_old, Q_old = 0.0L, Q_new = 0.0L;
+    const int n = S.NumSources;
+    const double* x = S.x;
     if (slot >= 0) {
         P_new = P_old * C.SingleRatio[slot];
         const long double* ratio = C.PairRatio[slot];
-        for (int t = 0; t < S.NumSources; ++t) {
-            if (t == s) continue;
+        // The sums in rising t, s left out: two loops instead of a test per source.
+        auto pair = [&](int t) {
             const long double old = PP[t];
             const long double g = old * ratio[t];
-            Q_old += old * S.x[t];
-            Q_new += g * S.x[t];
-            if (commit) {
-                PP[t] = g;
-                PairRow(C, i, t)[s] = g;
-            }
+            Q_old += old * x[t];
+            Q_new += g * x[t];
+            return g;
+        };
+        if (commit) {
+            // Column s of the individual's other rows, one row apart.
+            const std::size_t row = C.PP.Stride();
+            long double* mirror = PairRow(C, i, 0) + s;
+            for (int t = 0; t < s; ++t) mirror[(std::size_t)t * row] = PP[t] = pair(t);
+            for (int t = s + 1; t < n; ++t) mirror[(std::size_t)t * row] = PP[t] = pair(t);
+        } else {
+            for (int t = 0; t < s; ++t) pair(t);
+            for (int t = s + 1; t < n; ++t) pair(t);
         }
     } else {
         // No factor at this locus: the products stay.
-        for (int t = 0; t < S.NumSources; ++t)
-            if (t != s) Q_old += PP[t] * S.x[t];
+        for (int t = 0; t < s; ++t) Q_old += PP[t] * x[t];
+        for (int t = s + 1; t < n; ++t) Q_old += PP[t] * x[t];
         Q_new = Q_old;
     }
     IndividualLikelihood r;
@@ -279,14 +289,7 @@ long double EvaluateCachedF1(SamplerState& S, int s, int l, const MovedLocus& mv
         const double* share = C.PairShare[i];
         const double* pair = C.PairRatioDouble[slot];
         // Two partial sums: independent additions.
-        double even = C.Rest[i] + C.Share[i] * C.SingleRatioDouble[slot], odd = 0.0;
-        int t = 0;
-        for (; t + 1 < n; t += 2) {
-            even += share[t] * pair[t];
-            odd += share[t + 1] * pair[t + 1];
-        }
-        if (t < n) even += share[t] * pair[t];
-        ratio[j] = even + odd;
+        ratio[j] = CarrierRatio(C.Rest[i] + C.Share[i] * C.SingleRatioDouble[slot], share, pair, n);
     }
     return LogOfRatioProduct(C, ratio, m, [&](int j) { return ExactRatioF1(S, s, j); });
 }
@@ -312,7 +315,7 @@ void CommitCachedF1(SamplerState& S, int s, int m)
         C.Rest[i] *= inverse;
         double* share = C.PairShare[i];
         const double* pair = C.PairRatioDouble[slot];
-        for (int t = 0; t < n; ++t) share[t] *= pair[t] * inverse;
+        ScaleShares(share, pair, inverse, n);
     }
 }
 
