@@ -126,11 +126,14 @@ std::string ReadFixture(const char* name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void ExpectSameDataAs(const SamplerState& a, const SamplerState& b)
+// The same sources, and with mixture the same mixture.
+void ExpectSameDataAs(const SamplerState& a, const SamplerState& b, bool mixture = true)
 {
     ASSERT_EQ(a.NumSources, b.NumSources);
     ASSERT_EQ(a.NumLoci, b.NumLoci);
-    ASSERT_EQ(a.NumMixture, b.NumMixture);
+    if (mixture) {
+        ASSERT_EQ(a.NumMixture, b.NumMixture);
+    }
     for (int s = 0; s < a.NumSources; ++s) {
         EXPECT_EQ(a.Sources[s].G1, b.Sources[s].G1);
         EXPECT_EQ(a.Sources[s].G2, b.Sources[s].G2);
@@ -140,7 +143,7 @@ void ExpectSameDataAs(const SamplerState& a, const SamplerState& b)
             for (int k = 0; k < x.NumAlleles; ++k) EXPECT_EQ(x.Count[k], y.Count[k]);
         }
     }
-    for (int i = 0; i < a.NumMixture; ++i)
+    for (int i = 0; mixture && i < a.NumMixture; ++i)
         for (int l = 0; l < a.NumLoci; ++l) {
             EXPECT_EQ(a.Mixture[i].Allele1[l], b.Mixture[i].Allele1[l]);
             EXPECT_EQ(a.Mixture[i].Allele2[l], b.Mixture[i].Allele2[l]);
@@ -408,6 +411,48 @@ TEST_F(InputsTest, GenotypeCodes)
         EXPECT_EQ(S->Mixture[0].Allele2[0], c.a2) << c.code;
         EXPECT_EQ(S->Mixture[0].Allele1[1], 40);
     }
+}
+
+// Each locus is as wide as its widest source, or its highest mixture code (a code no source
+// listed still has a frequency, 0); a missing allele widens nothing. What was read stays.
+TEST_F(InputsTest, StorageIsSizedFromTheData)
+{
+    const struct Case {
+        const char* genotypes;
+        int width0, width1;
+    } cases[] = {{"1 2", 2, 3}, {"1299 2", 13, 3}, {"9999 4040", 2, 41}, {"9998 9999", 99, 3}};
+    for (const Case& c : cases) {
+        Write("source.dat", ReadFixture("two_source.dat"));
+        Write("mixture.dat", std::string("h\nh\n1.5 0.2\n1\nh\n1 ") + c.genotypes + "\n");
+        auto S = ReadWrittenFiles();
+        EXPECT_EQ(S->Sources.Width(0), c.width0) << c.genotypes;
+        EXPECT_EQ(S->Sources.Width(1), c.width1) << c.genotypes;
+        ExpectSameDataAs(*S, *TwoSourceExample(), false);
+        for (int s = 0; s < 2; ++s)
+            for (int l = 0; l < 2; ++l)
+                for (int a = S->Sources[s].loci[l].NumAlleles; a < S->Sources.Width(l); ++a)
+                    EXPECT_EQ(S->Sources[s].loci[l].Count[a], 0) << c.genotypes;
+    }
+}
+
+// A copied state owns its storage: its records point into it, not into the original's.
+TEST_F(InputsTest, ACopiedStateOwnsItsData)
+{
+    Write("source.dat", ReadFixture("two_source.dat"));
+    Write("mixture.dat", ReadFixture("two_mixture.dat"));
+    auto S = ReadWrittenFiles();
+    S->Sources[1].loci[1].p[2] = 0.25;
+    auto T = std::unique_ptr<SamplerState>(new SamplerState(*S));
+    T->Sources[1].loci[1].p[2] = 0.75;
+    T->Sources[0].loci[0].Count[1] = 99;
+    T->Mixture[2].Allele2[1] = 7;
+    EXPECT_EQ(S->Sources[1].loci[1].p[2], 0.25);
+    EXPECT_EQ(S->Sources[0].loci[0].Count[1], 6);
+    EXPECT_EQ(S->Mixture[2].Allele2[1], 2);
+    EXPECT_EQ(T->Sources[1].loci[1].p[2], 0.75);
+    S.reset();  // the copy reads nothing of the freed original
+    EXPECT_EQ(T->Sources[0].loci[0].Count[0], 14);
+    EXPECT_EQ(T->Mixture[1].Allele1[1], 2);
 }
 
 TEST_F(InputsTest, RefusedDataFiles)
