@@ -1,6 +1,7 @@
 // The engine's single state record: inputs, parameters, likelihood cache, run settings,
-// files and summaries. The executable owns one static instance; tests build their own
-// (on the heap: the record is large).
+// files and summaries. The executable owns one static instance; tests build their own on
+// the heap. Its data-sized parts (sources, mixture, records, cache) are sized once after
+// reading, to what the data need; the rest is fixed.
 #pragma once
 
 #include <cstdint>
@@ -131,8 +132,7 @@ struct SamplerState {
     int32_t LikelihoodEngine;  // IncrementalLikelihoodEngine or LiteralLikelihoodEngine
     LikelihoodCache Cache;
 
-    // Heap records come zeroed from calloc, whose fresh pages are not touched until used:
-    // most of the capacity never is.
+    // Heap records come zeroed from calloc, as the static one is zeroed.
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
 };
