@@ -43,6 +43,22 @@ void CheckMemory(const char* label, std::size_t bytes)
                (double)bytes / 1048576.0, have / 1048576.0);
 }
 
+long long FileBytes(FILE* file)
+{
+    struct stat st {};
+    return ::fstat(::fileno(file), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+// Counts in a header are believed only as far as the file could hold them: a short file that
+// claims a huge data set is refused before anything of that size is allocated.
+void CheckClaim(const char* label, FILE* file, long long values, long long bytesEach, const char* what)
+{
+    const long long bytes = FileBytes(file);
+    if (values * bytesEach <= bytes) return;
+    FatalStopf("%s: %s need at least %lld bytes, the file has %lld; expected all of them in the file.\n", label,
+               what, values * bytesEach, bytes);
+}
+
 const char* KindOf(mode_t mode)
 {
     if (S_ISDIR(mode)) return "a directory";
@@ -352,6 +368,10 @@ void ReadSourceData(SamplerState& S)
         FatalStopf("%s: %d loci, expected 0 or more.\n", label, loci);
     S.NumSources = sources;
     S.NumLoci = loci;
+    // A locus of a source takes at least five values: "1 0 1 5 0 ".
+    char claim[96];
+    std::snprintf(claim, sizeof claim, "%d sources of %d loci", sources, loci);
+    CheckClaim(label, file, (long long)sources * loci, 10, claim);
     in.SkipLine();
     in.SkipLine();
     std::vector<double> g1((std::size_t)sources);
@@ -428,6 +448,10 @@ void ReadMixtureData(SamplerState& S)
                    MaxMixture);
     if (S.NumMixture < 0)
         FatalStopf("%s: %d mixture individuals, expected 0 or more.\n", label, S.NumMixture);
+    // An individual takes at least its label and a genotype per locus: "1 0 0 ".
+    char claim[96];
+    std::snprintf(claim, sizeof claim, "%d mixture individuals of %d loci", S.NumMixture, S.NumLoci);
+    CheckClaim(label, file, (long long)S.NumMixture * (S.NumLoci + 1), 2, claim);
     const bool pairs = S.cfg.Generation != 0;
     CheckMemory(label, S.Sources.Bytes() + S.Sources.Values() * sizeof(double) +
                            MixtureTable::BytesFor(S.NumMixture, S.NumLoci) +

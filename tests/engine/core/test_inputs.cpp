@@ -484,6 +484,13 @@ TEST_F(InputsTest, RefusedDataFiles)
          "expected the label of locus 1 of source 2, found \"all\"."},
         {source, replace(mixture, "\n3\n", "\n200001\n"), "200001 mixture individuals, at most 200000 are allowed."},
         {source, replace(mixture, "\n3\n", "\n-3\n"), "-3 mixture individuals, expected 0 or more."},
+        // Counts the file is far too short to hold: refused before anything is sized by them.
+        {source, replace(mixture, "\n3\n", "\n90000\n"),
+         "mixture data file mixture.dat: 90000 mixture individuals of 2 loci need at least 540000 bytes, the file "
+         "has 140; expected all of them in the file."},
+        {replace(source, "2 2\n", "2 90000\n"), mixture,
+         "source data file source.dat: 2 sources of 90000 loci need at least 1800000 bytes, the file has 163; "
+         "expected all of them in the file."},
         {source, replace(mixture, "101 202", "101 10000"), "the genotype of individual 2 at locus 2 is 10000, expected 0 to 9999."},
         {source, replace(mixture, "101 202", "-101 202"), "the genotype of individual 2 at locus 1 is -101, expected 0 to 9999."},
         {source, replace(mixture, "3 9999 2", "3 9999"), "expected the genotype of individual 3 at locus 2, but the file ends there."},
@@ -501,16 +508,21 @@ TEST_F(InputsTest, RefusedDataFiles)
     }
 }
 
-// Within every limit, but the genotypes alone would need 80 GB: refused from the counts
-// in the header, before anything of that size is allocated.
+// Within every limit, but 200,000 F1 individuals of 250 sources would need 200 GB of pair
+// products: refused from the counts in the header, before anything of that size is allocated.
 TEST_F(InputsTest, DataBeyondTheMachinesMemoryAreRefusedBeforeReading)
 {
-    std::string source = "h\n2 200000\nh\n0.3 2.0\nh\n";
-    for (int s = 0; s < 2; ++s)
-        for (int l = 0; l < 200000; ++l) source += "1 0 1 5 0\n";
+    std::string source = "h\n250 1\nh\n", mixture = "h\nh\n";
+    for (int s = 0; s < 250; ++s) source += "0 ";
+    source += "\nh\n";
+    for (int s = 0; s < 250; ++s) source += "1 0 2 5 5 10\n";
+    for (int s = 0; s < 250; ++s) mixture += "0 ";
+    mixture += "\n200000\nh\n";
+    for (int i = 1; i <= 200000; ++i) mixture += std::to_string(i) + " 101\n";
     Write("source.dat", source);
-    Write("mixture.dat", "h\nh\n1.5 0.2\n200000\nh\n");
+    Write("mixture.dat", mixture);
     auto S = NamingWrittenFiles();
+    S->cfg.Generation = 1;
     const std::string message = StopMessage([&] {
         ReadSourceData(*S);
         ReadMixtureData(*S);
