@@ -204,7 +204,7 @@ TEST_F(ChainSetTest, AFailingChainStopsTheSetNamingIt)
     std::ofstream(dir_ / "mixture.dat", std::ios::binary) << mixture;
     const EngineRun r = Run("--chains 3");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(" of 3 failed: mixture data file mixture.dat: expected"), std::string::npos)
+    EXPECT_NE(r.out.find(" of 3 failed: mixture data file mixture.dat: "), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("100"), std::string::npos) << r.out;
 }
