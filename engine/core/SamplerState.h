@@ -119,10 +119,14 @@ struct SamplerState {
     // --- summaries
     ModelAccumulator Accumulators[9];  // indexed by ModelNumber - 1
 
+    // --- counters, run-long
+    float PAcceptCount[ParamSlots];       // accepted allele moves at the fourth locus, per source
+    float AlphaXAcceptCount[ParamSlots];  // accepted AlphaX moves, per source
+    int64_t PlainMoves;     // moves the cached engine evaluated the plain way (for tests and benches)
+    int64_t ExtremeRatios;  // carriers' ratios beyond double's safe range, taken exactly
+
     // --- scratch
     float ScratchUniform;
-    float PAcceptCount[ParamSlots];
-    float AlphaXAcceptCount[ParamSlots];
     double SavedP[MaxAlleles];
     double ProposedX[ParamSlots];
     Block<IndividualLikelihood> ProposedLik;

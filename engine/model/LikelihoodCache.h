@@ -24,8 +24,6 @@ struct LikelihoodCache {
     int32_t NumPending;       // read frequencies that are exactly 0, listed in Pending
     int32_t PendingOverflow;  // more than the list holds: plain evaluation until a rebuild
     int32_t BadCodes;         // an allele code outside 0..99: every move the plain way
-    int64_t PlainMoves;       // moves evaluated the plain way (a count for tests and benches)
-    int64_t ExtremeRatios;    // carriers' ratios beyond double's safe range, taken exactly
     PendingZero Pending[PendingZeroCapacity];
     int32_t Sources;          // the pair rows' stride
     // P by source first: the moves of one source read one block. The pair products of an

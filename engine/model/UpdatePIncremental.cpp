@@ -94,7 +94,7 @@ inline int RatioSlot(SamplerState& S, int s, int l, const MovedLocus& mv, int a,
 // log. Rounding the ratios to double changes the log by about 1e-16 per ratio, far below
 // the rounding of the totals the acceptance test compares.
 template <class Exact>
-long double LogOfRatioProduct(LikelihoodCache& C, const double* ratio, int m, Exact exact)
+long double LogOfRatioProduct(int64_t& extremeRatios, const double* ratio, int m, Exact exact)
 {
     long double delta = 0.0L, product = 1.0L;
     int blocks = 0;
@@ -107,7 +107,7 @@ long double LogOfRatioProduct(LikelihoodCache& C, const double* ratio, int m, Ex
             block *= ratio[j];
         }
         if (!inRange) {
-            ++C.ExtremeRatios;
+            ++extremeRatios;
             for (int j = j0; j < end; ++j) {
                 const long double r = exact(j);
                 delta += ExtendedLog(r);
@@ -175,7 +175,7 @@ long double EvaluateCachedF0(SamplerState& S, int s, int l, const MovedLocus& mv
         C.EvaluatedSlot[j] = (int16_t)k;
         ratio[j] = rest[i] + share[i] * classRatio[k];
     }
-    return LogOfRatioProduct(C, ratio, m, [&](int j) { return ExactRatioF0(S, s, j); });
+    return LogOfRatioProduct(S.ExtremeRatios, ratio, m, [&](int j) { return ExactRatioF0(S, s, j); });
 }
 
 // The new terms of the carriers, formed the way the plain move forms them; share and rest
@@ -291,7 +291,7 @@ long double EvaluateCachedF1(SamplerState& S, int s, int l, const MovedLocus& mv
         // Two partial sums: independent additions.
         ratio[j] = CarrierRatio(C.Rest[i] + C.Share[i] * C.SingleRatioDouble[slot], share, pair, n);
     }
-    return LogOfRatioProduct(C, ratio, m, [&](int j) { return ExactRatioF1(S, s, j); });
+    return LogOfRatioProduct(S.ExtremeRatios, ratio, m, [&](int j) { return ExactRatioF1(S, s, j); });
 }
 
 // F1: the carriers' terms and products; their shares follow by the ratios (or afresh,
@@ -370,7 +370,7 @@ void UpdatePIncremental(SamplerState& S, float& AcceptP)
                 total = S.LogLikelihood + (f1 ? EvaluateCachedF1(S, s, l, mv, m)
                                               : EvaluateCachedF0(S, s, l, mv, m));
             } else {
-                ++S.Cache.PlainMoves;
+                ++S.PlainMoves;
                 total = AlleleMoveProposedTotal(S, s, l, A, B, newA, newB);
             }
 

@@ -10,7 +10,7 @@ void UpdateXIncremental(SamplerState& S, int32_t& AcceptX)
 {
     // A zero frequency left in the state: the plain move replaces it as it reads it.
     if (!CacheReady(S)) {
-        ++S.Cache.PlainMoves;
+        ++S.PlainMoves;
         UpdateX(S, AcceptX);
         AfterPlainEvaluation(S, 0, 0, -1, -1);
         return;

@@ -317,7 +317,7 @@ TEST(IncrementalEngine, SameChainWhenAMoveChangesALikelihoodByFarMoreThanDoubleH
             for (int32_t k = 2; k < 40; ++k) Iterate(*T, k, *c);
         }
         const std::string where = generation ? "F1" : "F0";
-        EXPECT_GT(B->Cache.ExtremeRatios, 0) << where;
+        EXPECT_GT(B->ExtremeRatios, 0) << where;
         EXPECT_GT(B->Sources[0].loci[0].p[0], 1e-3) << where << ": the move was never accepted";
         ExpectSameChain(*A, ca, *B, cb, where);
     }
@@ -405,12 +405,12 @@ TEST(IncrementalZeros, AProposalOfExactlyZeroIsEvaluatedThePlainWay)
                 T->Sources[1].loci[0].p[1] = tiny;
             }
             InvalidateLikelihoodCache(*B);
-            const int64_t before = B->Cache.PlainMoves;
+            const int64_t before = B->PlainMoves;
             for (auto [T, c] : {std::pair{A.get(), &ca}, std::pair{B.get(), &cb}}) {
                 setseedall(1000 + seed, 2000);
                 for (int32_t k = 2; k < 30; ++k) Iterate(*T, k, *c);
             }
-            plain += B->Cache.PlainMoves - before;
+            plain += B->PlainMoves - before;
             ExpectSameChain(*A, ca, *B, cb, "subnormal frequencies, seed " + std::to_string(seed));
             EXPECT_EQ(B->Sources[1].loci[0].p[0], tiny);
             EXPECT_TRUE(CacheReady(*B));
