@@ -116,39 +116,24 @@ bool ImportGenepopModel::loadLabels(const QString& path, QString& error)
 
 bool ImportGenepopModel::loadFactors(const QString& path, QString& error)
 {
-    if (vcf_) {
-        try {
-            const genepop::FactorTable table = genepop::ReadFactors(path.toStdString(), "population");
-            std::vector<size_t> target;
-            for (const genepop::FactorRow& row : table.rows) {
-                size_t k = 0;
-                while (k < rows_.size() && rows_[k].name != Q(row.sample)) ++k;
-                if (k == rows_.size())
-                    throw genepop::ImportError(genepop::Where(table.file, row.line) + "population \"" + row.sample +
-                                               "\" is not in the population map " + popmap_.file +
-                                               "; expected one of its populations.");
-                target.push_back(k);
-            }
-            for (size_t k = 0; k < target.size(); ++k) {
-                Row& row = rows_[target[k]];
-                row.role = Role::Source;
-                row.g1 = Q(genepop::NumberText(table.rows[k].g1));
-                row.g2 = Q(genepop::NumberText(table.rows[k].g2));
-            }
-        } catch (const genepop::ImportError& e) {
-            error = Q(e.what());
-            return false;
-        }
-        return true;
-    }
     try {
-        const genepop::FactorTable table = genepop::ReadFactors(path.toStdString());
+        // A VCF's rows are populations of the map, named in a column "population".
+        const genepop::FactorTable table = genepop::ReadFactors(path.toStdString(), vcf_ ? "population" : "sample");
+        auto rowOf = [&](const genepop::FactorRow& row) -> size_t {
+            const std::string where = genepop::Where(table.file, row.line);
+            if (!vcf_) return size_t(genepop::ResolveSample(data_, labels_, row.sample, where));
+            size_t k = 0;
+            while (k < rows_.size() && rows_[k].name != Q(row.sample)) ++k;
+            if (k == rows_.size())
+                throw genepop::ImportError(where + "population \"" + row.sample + "\" is not in the population map " +
+                                           popmap_.file + "; expected one of its populations.");
+            return k;
+        };
         // Resolve every row before changing anything, so a bad row leaves the table as it was.
-        std::vector<int> target;
-        for (const genepop::FactorRow& row : table.rows)
-            target.push_back(genepop::ResolveSample(data_, labels_, row.sample, genepop::Where(table.file, row.line)));
+        std::vector<size_t> target;
+        for (const genepop::FactorRow& row : table.rows) target.push_back(rowOf(row));
         for (size_t k = 0; k < target.size(); ++k) {
-            Row& row = rows_[size_t(target[k])];
+            Row& row = rows_[target[k]];
             row.role = Role::Source;
             row.g1 = Q(genepop::NumberText(table.rows[k].g1));
             row.g2 = Q(genepop::NumberText(table.rows[k].g2));
