@@ -16,7 +16,6 @@ public:
     const T* data() const { return v_.data(); }
     operator T*() { return v_.data(); }
     operator const T*() const { return v_.data(); }
-    std::size_t Bytes() const { return v_.capacity() * sizeof(T); }
 
 private:
     std::vector<T> v_;
@@ -35,8 +34,6 @@ public:
     const T* operator[](std::size_t r) const { return v_.data() + r * stride_; }
     std::size_t Stride() const { return stride_; }
     std::size_t Rows() const { return stride_ ? v_.size() / stride_ : 0; }
-    std::size_t Bytes() const { return v_.capacity() * sizeof(T); }
-    T* data() { return v_.data(); }
 
 private:
     std::vector<T> v_;
@@ -115,7 +112,6 @@ public:
     void Layout(int individuals, int loci);
     MixtureIndividual& operator[](int i) { return rows_[(std::size_t)i]; }
     const MixtureIndividual& operator[](int i) const { return rows_[(std::size_t)i]; }
-    std::size_t Bytes() const { return codes_.capacity() + rows_.capacity() * sizeof(MixtureIndividual); }
     static std::size_t BytesFor(int individuals, int loci)
     {
         return (std::size_t)individuals * ((std::size_t)loci * 2 + sizeof(MixtureIndividual));

@@ -13,11 +13,6 @@
 
 namespace {
 
-inline bool IsCode(int c)
-{
-    return c >= 0 && c < MaxAlleles;
-}
-
 // Per locus, the individuals carrying each code (a homozygote once), in rising order,
 // and which codes the products read (both alleles present).
 void BuildCarriers(SamplerState& S)
@@ -29,7 +24,7 @@ void BuildCarriers(SamplerState& S)
     for (int i = 0; i < S.NumMixture; ++i) {
         const AlleleCode* A1 = S.Mixture[i].Allele1;
         const AlleleCode* A2 = S.Mixture[i].Allele2;
-        for (int l = 0; l < S.NumLoci; ++l) total += (std::size_t)IsCode(A1[l]) + (IsCode(A2[l]) && A2[l] != A1[l]);
+        for (int l = 0; l < S.NumLoci; ++l) total += (std::size_t)IsAlleleCode(A1[l]) + (IsAlleleCode(A2[l]) && A2[l] != A1[l]);
     }
     if (C.Carrier.size() != total) C.Carrier.Resize(total);
     int32_t pos = 0;
@@ -40,12 +35,12 @@ void BuildCarriers(SamplerState& S)
         std::memset(readable, 0, MaxAlleles);
         for (int i = 0; i < S.NumMixture; ++i) {
             const int a = S.Mixture[i].Allele1[l], b = S.Mixture[i].Allele2[l];
-            if (!IsCode(a) || !IsCode(b)) C.BadCodes = 1;
+            if (!IsAlleleCode(a) || !IsAlleleCode(b)) C.BadCodes = 1;
             geno[i][0] = (uint8_t)a;
             geno[i][1] = (uint8_t)b;
-            if (IsCode(a)) ++count[a];
-            if (IsCode(b) && b != a) ++count[b];
-            if (IsCode(a) && IsCode(b) && a != MissingAllele && b != MissingAllele)
+            if (IsAlleleCode(a)) ++count[a];
+            if (IsAlleleCode(b) && b != a) ++count[b];
+            if (IsAlleleCode(a) && IsAlleleCode(b) && a != MissingAllele && b != MissingAllele)
                 readable[a] = readable[b] = 1;
         }
         int32_t* start = C.CarrierStart[l];
@@ -58,8 +53,8 @@ void BuildCarriers(SamplerState& S)
         pos = start[MaxAlleles];
         for (int i = 0; i < S.NumMixture; ++i) {
             const int a = S.Mixture[i].Allele1[l], b = S.Mixture[i].Allele2[l];
-            if (IsCode(a)) C.Carrier[cursor[a]++] = i;
-            if (IsCode(b) && b != a) C.Carrier[cursor[b]++] = i;
+            if (IsAlleleCode(a)) C.Carrier[cursor[a]++] = i;
+            if (IsAlleleCode(b) && b != a) C.Carrier[cursor[b]++] = i;
         }
     }
 }
@@ -93,31 +88,42 @@ void BuildGenotypeProducts(SamplerState& S)
     // The same loops and the same expressions as SingleSourceProb and PairSourceProb, so
     // a rebuild gives their values exactly.
     for (int i = 0; i < S.NumMixture; ++i) {
-        const AlleleCode* A1 = S.Mixture[i].Allele1;
-        const AlleleCode* A2 = S.Mixture[i].Allele2;
-        for (int s = 0; s < n; ++s) {
-            long double prob = 1.0L;
-            for (int l = 0; l < S.NumLoci; ++l) {
-                const int a = A1[l], b = A2[l];
-                if (a == MissingAllele || b == MissingAllele) continue;
-                prob *= GenotypeFactor(S.Sources[s].loci[l].p, a, b);
-            }
-            C.P[s][i] = prob;
-        }
+        for (int s = 0; s < n; ++s) C.P[s][i] = GenotypeProduct(S, i, s);
         if (!f1) continue;
         for (int s = 0; s < n; ++s)
             for (int t = 0; t < s; ++t) {
-                long double prob = 1.0L;
-                for (int l = 0; l < S.NumLoci; ++l) {
-                    const int a = A1[l], b = A2[l];
-                    if (a == MissingAllele || b == MissingAllele) continue;
-                    prob *= PairGenotypeFactor(S.Sources[s].loci[l].p, S.Sources[t].loci[l].p, a, b);
-                }
+                const long double prob = PairGenotypeProduct(S, i, s, t);
                 // The pair factor is symmetric in the two sources, to the bit.
                 PairRow(C, i, s)[t] = prob;
                 PairRow(C, i, t)[s] = prob;
             }
     }
+}
+
+long double GenotypeProduct(const SamplerState& S, int i, int s)
+{
+    const AlleleCode* A1 = S.Mixture[i].Allele1;
+    const AlleleCode* A2 = S.Mixture[i].Allele2;
+    long double prob = 1.0L;
+    for (int l = 0; l < S.NumLoci; ++l) {
+        const int a = A1[l], b = A2[l];
+        if (a == MissingAllele || b == MissingAllele) continue;
+        prob *= GenotypeFactor(S.Sources[s].loci[l].p, a, b);
+    }
+    return prob;
+}
+
+long double PairGenotypeProduct(const SamplerState& S, int i, int s, int t)
+{
+    const AlleleCode* A1 = S.Mixture[i].Allele1;
+    const AlleleCode* A2 = S.Mixture[i].Allele2;
+    long double prob = 1.0L;
+    for (int l = 0; l < S.NumLoci; ++l) {
+        const int a = A1[l], b = A2[l];
+        if (a == MissingAllele || b == MissingAllele) continue;
+        prob *= PairGenotypeFactor(S.Sources[s].loci[l].p, S.Sources[t].loci[l].p, a, b);
+    }
+    return prob;
 }
 
 void BuildPriorTerms(SamplerState& S)

@@ -67,6 +67,10 @@ void InvalidateLikelihoodCache(SamplerState& S);
 void BuildLikelihoodCache(SamplerState& S);
 // Products only, from the current frequencies.
 void BuildGenotypeProducts(SamplerState& S);
+// One product as the cache holds it: SingleSourceProb (s > t: PairSourceProb) of the current
+// frequencies, a frequency read as it is.
+long double GenotypeProduct(const SamplerState& S, int i, int s);
+long double PairGenotypeProduct(const SamplerState& S, int i, int s, int t);
 // The prior terms of every source and locus, from the current frequencies.
 void BuildPriorTerms(SamplerState& S);
 // Each record's LogL from its terms, and LogLikelihood as their sum in the plain order.

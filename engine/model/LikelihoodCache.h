@@ -18,6 +18,12 @@ struct PendingZero {
 // code 0..99, the missing code included, plus the end of the last.
 constexpr int CodeRow = MaxAlleles + 1;
 
+// A code the carrier lists hold: 0..99, the missing code included.
+inline bool IsAlleleCode(int c)
+{
+    return c >= 0 && c < MaxAlleles;
+}
+
 struct LikelihoodCache {
     int32_t Valid;            // carriers and products describe the current data and p
     int32_t Dirty;            // a move was evaluated the plain way: products need a rebuild

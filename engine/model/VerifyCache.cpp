@@ -24,11 +24,6 @@ void Worst(double& at, double d)
     if (d > at || std::isnan(d)) at = std::isnan(d) ? HUGE_VAL : d;
 }
 
-bool IsCode(int c)
-{
-    return c >= 0 && c < MaxAlleles;
-}
-
 // Carrier lists, read codes and the genotypes by locus, as the build forms them.
 int64_t CheckCarriers(const SamplerState& S)
 {
@@ -53,8 +48,8 @@ int64_t CheckCarriers(const SamplerState& S)
         };
         for (int i = 0; i < S.NumMixture; ++i) {
             const int a = S.Mixture[i].Allele1[l], b = S.Mixture[i].Allele2[l];
-            if (IsCode(a)) next(a, i);
-            if (IsCode(b) && b != a) next(b, i);
+            if (IsAlleleCode(a)) next(a, i);
+            if (IsAlleleCode(b) && b != a) next(b, i);
         }
         for (int c = 0; c < MaxAlleles; ++c) {
             errors += readable[c] != read[c];
@@ -87,28 +82,6 @@ int64_t CheckZeroList(const SamplerState& S)
             }
         }
     return errors;
-}
-
-long double FreshSingle(const SamplerState& S, int i, int s)
-{
-    long double prob = 1.0L;
-    for (int l = 0; l < S.NumLoci; ++l) {
-        const int a = S.Mixture[i].Allele1[l], b = S.Mixture[i].Allele2[l];
-        if (a == MissingAllele || b == MissingAllele) continue;
-        prob *= GenotypeFactor(S.Sources[s].loci[l].p, a, b);
-    }
-    return prob;
-}
-
-long double FreshPair(const SamplerState& S, int i, int s, int t)
-{
-    long double prob = 1.0L;
-    for (int l = 0; l < S.NumLoci; ++l) {
-        const int a = S.Mixture[i].Allele1[l], b = S.Mixture[i].Allele2[l];
-        if (a == MissingAllele || b == MissingAllele) continue;
-        prob *= PairGenotypeFactor(S.Sources[s].loci[l].p, S.Sources[t].loci[l].p, a, b);
-    }
-    return prob;
 }
 
 }  // namespace
@@ -153,7 +126,7 @@ CacheCheck VerifyLikelihoodCache(const SamplerState& S, int sharesOf, bool logs)
     long double total = 0.0L;
     for (int i = 0; i < S.NumMixture; ++i) {
         for (int s = 0; s < n; ++s) {
-            single[s] = FreshSingle(S, i, s);
+            single[s] = GenotypeProduct(S, i, s);
             if (products) Worst(r.Single, Rel(C.P[(std::size_t)s][i], single[s]));
         }
         long double L0 = 0.0L, L1 = 0.0L, L2 = 0.0L;
@@ -166,7 +139,7 @@ CacheCheck VerifyLikelihoodCache(const SamplerState& S, int sharesOf, bool logs)
             for (int s = 0; s < n; ++s) {
                 for (int t = 0; t < n; ++t) {
                     if (t == s) continue;
-                    pair[t] = FreshPair(S, i, s < t ? s : t, s < t ? t : s);
+                    pair[t] = PairGenotypeProduct(S, i, s > t ? s : t, s > t ? t : s);
                     if (products) Worst(r.Pair, Rel(PairRow(C, i, s)[t], pair[t]));
                 }
                 long double inner = 0.0L, cachedSum = 0.0L, freshSum = 0.0L;
