@@ -9,6 +9,7 @@
 
 #include "core/FatalStop.h"
 #include "core/Output.h"
+#include "model/Improved.h"
 #include "model/IncrementalLikelihood.h"
 #include "model/model.h"
 #include "random/ranlib.h"
@@ -146,6 +147,7 @@ void DriverStartUp(SamplerState& S)
         }
     std::memset(S.Accumulators, 0, sizeof S.Accumulators);
     SetInitialState(S);
+    if (S.cfg.Sampler == ImprovedSampler) ImprovedStartUp(S);
     BuildModelDesign(S);
     OpenOutputFiles(S);
 }
@@ -165,21 +167,82 @@ void CheckCacheBeforeRebuild(const SamplerState& S, int32_t k)
                    k, what, drift, CacheDriftTolerance);
 }
 
-void DriverModelSteps(SamplerState& S, int32_t k, AcceptCounters& c)
+namespace {
+
+// How the likelihood is evaluated: every product from scratch, or from the cache.
+struct LikelihoodEvaluation {
+    void (*Recompute)(SamplerState&);
+    void (*UpdateX)(SamplerState&, int32_t&);
+    void (*UpdateP)(SamplerState&, float&);
+    ProposedTotalAt At;  // the improved moves' evaluation at a proposed composition
+};
+constexpr LikelihoodEvaluation PlainEvaluation{RecomputeLikelihood, UpdateX, UpdateP, PlainProposedTotalAt};
+constexpr LikelihoodEvaluation CachedEvaluation{RecomputeLikelihoodIncremental, UpdateXIncremental,
+                                                UpdatePIncremental, CachedProposedTotalAt};
+
+void Rebuild(SamplerState& S, int32_t k, const LikelihoodEvaluation& e)
 {
-    if (k % 100000 == 0) {
-        // At 0 the state is new and the cache has nothing to answer for.
-        if (k > 0) CheckCacheBeforeRebuild(S, k);
-        RecomputeLikelihoodSelected(S);
-    }
+    if (k % 100000 != 0) return;
+    // At 0 the state is new and the cache has nothing to answer for.
+    if (k > 0) CheckCacheBeforeRebuild(S, k);
+    e.Recompute(S);
+}
+
+void ClassicSteps(SamplerState& S, int32_t k, AcceptCounters& c, const LikelihoodEvaluation& e)
+{
+    Rebuild(S, k, e);
     S.AlphaVariance = 1.0 / DrawTau(S);
     CoefficientStep(S);
     RecomputeMu(S);
     UpdateAlphaX(S, c.AcceptAlphaX);
-    UpdateXSelected(S, c.AcceptX);
+    e.UpdateX(S, c.AcceptX);
     if (S.cfg.Generation != 0) UpdateW(S, c.AcceptW);
-    UpdatePSelected(S, c.AcceptP);
+    e.UpdateP(S, c.AcceptP);
     if (S.cfg.RJMCMC == 1) JumpStep(S, c.AcceptJump);
+}
+
+void ImprovedSteps(SamplerState& S, int32_t k, AcceptCounters& c, const LikelihoodEvaluation& e)
+{
+    Rebuild(S, k, e);
+    // Widths follow the acceptance during the burn-in only.
+    const bool adapt = k >= 1 && k <= S.cfg.Burn_in;
+    ImprovedDrawVariance(S);
+    ImprovedModelAndCoefficients(S, S.cfg.RJMCMC == 1);
+    ImprovedCarriedHyperMoves(S, e.At, adapt, k);
+    ImprovedAlphaAndComposition(S, e.At, adapt, k);
+    if (S.cfg.Generation != 0) ImprovedMatingMove(S, adapt, k);
+    e.UpdateP(S, c.AcceptP);
+}
+
+// The run's moves: classic or improved, each with the plain or the cached evaluation.
+struct SamplerMoves {
+    void (*Steps)(SamplerState&, int32_t, AcceptCounters&, const LikelihoodEvaluation&);
+    const LikelihoodEvaluation* Evaluation;
+};
+constexpr SamplerMoves MoveTable[2][2] = {
+    {{ClassicSteps, &CachedEvaluation}, {ClassicSteps, &PlainEvaluation}},
+    {{ImprovedSteps, &CachedEvaluation}, {ImprovedSteps, &PlainEvaluation}},
+};
+
+const SamplerMoves& MovesOf(const SamplerState& S)
+{
+    const int sampler = S.cfg.Sampler == ImprovedSampler ? 1 : 0;
+    const int plain = S.LikelihoodEngine == LiteralLikelihoodEngine ? 1 : 0;
+    return MoveTable[sampler][plain];
+}
+
+}  // namespace
+
+void SelectLikelihoodEngine(SamplerState& S)
+{
+    const char* v = std::getenv("ORVANTA_LITERAL");
+    if (v && std::strcmp(v, "1") == 0) S.LikelihoodEngine = LiteralLikelihoodEngine;
+}
+
+void DriverModelSteps(SamplerState& S, int32_t k, AcceptCounters& c)
+{
+    const SamplerMoves& moves = MovesOf(S);
+    moves.Steps(S, k, c, *moves.Evaluation);
 }
 
 void DriverIteration(SamplerState& S, int32_t k, AcceptCounters& c)
@@ -188,5 +251,12 @@ void DriverIteration(SamplerState& S, int32_t k, AcceptCounters& c)
     UpdateHomozygosity(S);
     CheckFiniteState(S, k);
     if (k > S.cfg.Burn_in) Accumulate(S);
-    OutputStep(S, k, c.AcceptX, c.AcceptW, c.AcceptP, c.AcceptAlphaX, c.AcceptJump);
+    if (S.cfg.Sampler != ImprovedSampler) {
+        OutputStep(S, k, c.AcceptX, c.AcceptW, c.AcceptP, c.AcceptAlphaX, c.AcceptJump);
+        return;
+    }
+    const double* sum = S.Improved.RateSum;
+    const double rates[5] = {sum[0], sum[1], (double)c.AcceptP, sum[3], sum[4]};
+    OutputStep(S, k, rates);
+    if (k == S.cfg.Burn_in && S.ArtFile) WriteImprovedWidths(S, S.ArtFile, k);
 }

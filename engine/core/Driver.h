@@ -15,6 +15,8 @@ struct AcceptCounters {
 };
 
 void DriverStartUp(SamplerState& S);
+// ORVANTA_LITERAL=1 in the environment selects the plain evaluation of the likelihood.
+void SelectLikelihoodEngine(SamplerState& S);
 // The model's updates of iteration k, in their order (the first part of DriverIteration).
 void DriverModelSteps(SamplerState& S, int32_t k, AcceptCounters& c);
 void DriverIteration(SamplerState& S, int32_t k, AcceptCounters& c);

@@ -194,6 +194,17 @@ public:
 
     const char* label() const { return label_; }
 
+    // True when nothing but white space is left; otherwise the next character stays unread.
+    bool OnlySpaceLeft()
+    {
+        int c;
+        do c = getc_unlocked(file_);
+        while (c != EOF && std::isspace(c));
+        if (c == EOF) return true;
+        std::ungetc(c, file_);
+        return false;
+    }
+
 private:
     void ReadToken(const Place& what)
     {
@@ -340,6 +351,16 @@ void ReadRunConfiguration(SamplerState& S, const char* path)
     in.SkipLine();
     c.CNP = in.Int("the NP file flag on line 20");
     c.Csources = in.Int("the source allele frequency files flag on line 20");
+    // An optional header and value pair chooses the sampler; without it, the classic one.
+    in.SkipLine();
+    c.Sampler = ClassicSampler;
+    if (!in.OnlySpaceLeft()) {
+        in.SkipLine();
+        c.Sampler = in.Int("the sampler (0 classic, 1 improved) on line 22");
+        if (c.Sampler != ClassicSampler && c.Sampler != ImprovedSampler)
+            FatalStopf("inival.dat: the sampler on line 22 is %d, expected 0 (classic) or 1 (improved).\n",
+                       c.Sampler);
+    }
 
     // The file carries a ModelNumber; the engine holds its ModelCode.
     if (c.model == 8) c.model = 14;

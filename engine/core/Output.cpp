@@ -97,13 +97,11 @@ void WriteFrequencyLine(SamplerState& S, int s, int32_t k)
     }
 }
 
-void WriteRateLine(SamplerState& S, int32_t k, int32_t AcceptX, int32_t AcceptW, float AcceptP,
-                   float AcceptAlphaX, int32_t AcceptJump)
+void WriteRateLine(SamplerState& S, int32_t k, const double rates[5])
 {
     const double kk = k;
-    std::fprintf(S.ArtFile, "%10.6f %10.6f %10.6f %10.6f %10.6f\n", (double)AcceptX / kk,
-                 (double)AcceptW / kk, (double)AcceptP / kk, (double)AcceptAlphaX / kk,
-                 (double)AcceptJump / kk);
+    std::fprintf(S.ArtFile, "%10.6f %10.6f %10.6f %10.6f %10.6f\n", rates[0] / kk, rates[1] / kk,
+                 rates[2] / kk, rates[3] / kk, rates[4] / kk);
     CheckWritten(S.ArtFile, S.ArtFileName);
 }
 
@@ -217,6 +215,14 @@ void OpenOutputFiles(SamplerState& S)
 void OutputStep(SamplerState& S, int32_t k, int32_t AcceptX, int32_t AcceptW, float AcceptP,
                 float AcceptAlphaX, int32_t AcceptJump)
 {
+    // Every counter is exact in double: the quotients are those of the counters themselves.
+    const double rates[5] = {(double)AcceptX, (double)AcceptW, (double)AcceptP, (double)AcceptAlphaX,
+                             (double)AcceptJump};
+    OutputStep(S, k, rates);
+}
+
+void OutputStep(SamplerState& S, int32_t k, const double rates[5])
+{
     const int32_t m = ModelNumberOf(S.CurrentModel);
     // A divisor below 1 never selects a line (the schedule refuses such settings).
     const int32_t interval = S.cfg.interval;
@@ -228,7 +234,7 @@ void OutputStep(SamplerState& S, int32_t k, int32_t AcceptX, int32_t AcceptW, fl
                 if (S.SourceOutFile[s]) WriteFrequencyLine(S, s, k);
     }
     if (S.ArtInterval > 0 && k % S.ArtInterval == 0 && k > 0 && S.ArtFile)
-        WriteRateLine(S, k, AcceptX, AcceptW, AcceptP, AcceptAlphaX, AcceptJump);
+        WriteRateLine(S, k, rates);
     if (k == S.TotalIterations - 1 && S.ArtFile)
         for (int number = 1; number <= 9; ++number)
             if (S.Accumulators[number - 1].SampleCount > 0) WriteSummaryBlock(S, number);

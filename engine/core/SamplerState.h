@@ -11,6 +11,7 @@
 
 #include "core/Limits.h"
 #include "core/Tables.h"
+#include "model/ImprovedState.h"
 #include "model/LikelihoodCache.h"
 
 struct RunConfiguration {
@@ -34,6 +35,7 @@ struct RunConfiguration {
     char MixtureFileName[NameSize];
     int32_t CNP;
     int32_t Csources;
+    int32_t Sampler;  // ClassicSampler unless the optional last pair chooses ImprovedSampler
 };
 
 // Genotype probabilities fall far below the double range: 80-bit extended precision.
@@ -99,6 +101,7 @@ struct SamplerState {
     double AlphaX[ParamSlots];
     double w;
     double LogLinPar[4];  // constant, G1, G2, interaction
+    ImprovedState Improved;  // the improved sampler's own view of x, AlphaX and w
 
     // --- likelihood cache
     long double LogLikelihood;

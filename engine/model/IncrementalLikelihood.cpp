@@ -349,33 +349,3 @@ void RecomputeLikelihoodIncremental(SamplerState& S)
         S.LogLikelihood += r.LogL;
     }
 }
-
-void RecomputeLikelihoodSelected(SamplerState& S)
-{
-    if (S.LikelihoodEngine == LiteralLikelihoodEngine)
-        RecomputeLikelihood(S);
-    else
-        RecomputeLikelihoodIncremental(S);
-}
-
-void UpdateXSelected(SamplerState& S, int32_t& AcceptX)
-{
-    if (S.LikelihoodEngine == LiteralLikelihoodEngine)
-        UpdateX(S, AcceptX);
-    else
-        UpdateXIncremental(S, AcceptX);
-}
-
-void UpdatePSelected(SamplerState& S, float& AcceptP)
-{
-    if (S.LikelihoodEngine == LiteralLikelihoodEngine)
-        UpdateP(S, AcceptP);
-    else
-        UpdatePIncremental(S, AcceptP);
-}
-
-void SelectLikelihoodEngine(SamplerState& S)
-{
-    const char* v = std::getenv("ORVANTA_LITERAL");
-    if (v && std::strcmp(v, "1") == 0) S.LikelihoodEngine = LiteralLikelihoodEngine;
-}

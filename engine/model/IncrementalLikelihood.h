@@ -1,6 +1,7 @@
 // The incremental likelihood: the same chain as the plain updates of model.h, with the
 // genotype products cached per individual so that a move costs the same whatever the
-// number of loci. The plain functions stay the reference; S.LikelihoodEngine selects.
+// number of loci. The plain functions stay the reference; the driver's move table
+// picks one by S.LikelihoodEngine.
 //
 // Zero frequencies: the plain products replace a read frequency that is exactly 0 by 1e-6
 // in the state. A full recomputation makes every read frequency non-zero, and a move can
@@ -22,12 +23,6 @@ void RecomputeLikelihoodIncremental(SamplerState& S);
 void UpdateXIncremental(SamplerState& S, int32_t& AcceptX);
 void UpdatePIncremental(SamplerState& S, float& AcceptP);
 
-// The driver's calls, by S.LikelihoodEngine (UpdateW only reads the records: shared).
-void RecomputeLikelihoodSelected(SamplerState& S);
-void UpdateXSelected(SamplerState& S, int32_t& AcceptX);
-void UpdatePSelected(SamplerState& S, float& AcceptP);
-// ORVANTA_LITERAL=1 in the environment selects the plain engine.
-void SelectLikelihoodEngine(SamplerState& S);
 
 // --- a check of the cache against the data, changing nothing
 // The largest relative difference between what the cache holds and the same value formed
