@@ -581,3 +581,29 @@ TEST_F(InputsTest, ZeroMixtureIndividuals)
     auto S = ReadWrittenFiles();
     EXPECT_EQ(S->NumMixture, 0);
 }
+
+TEST_F(InputsTest, AnOptionalLastPairChoosesTheSampler)
+{
+    struct Case {
+        const char* after;  // text after the twentieth line's values
+        int32_t sampler;
+        const char* message;
+    } cases[] = {
+        {"", ClassicSampler, ""},
+        {"\n\n  \n", ClassicSampler, ""},
+        {"\nSampler (0=classic, 1=improved)\n1\n", ImprovedSampler, ""},
+        {"\r\nSampler\r\n0", ClassicSampler, ""},
+        {"\nSampler\n2\n", 0, "inival.dat: the sampler on line 22 is 2, expected 0 (classic) or 1 (improved).\n"},
+        {"\nSampler\n", 0, "inival.dat: expected the sampler (0 classic, 1 improved) on line 22, but the file ends there.\n"},
+        {"\nSampler\nfast\n", 0, "inival.dat: expected the sampler (0 classic, 1 improved) on line 22, found \"fast\".\n"},
+    };
+    for (const Case& c : cases) {
+        Write("inival.dat", DefaultConfiguration() + c.after);
+        auto S = NewState();
+        EXPECT_EQ(StopMessage([&] { ReadRunConfiguration(*S); }), c.message) << c.after;
+        if (!*c.message) {
+            EXPECT_EQ(S->cfg.Sampler, c.sampler) << c.after;
+            EXPECT_EQ(S->cfg.Csources, 0) << c.after;
+        }
+    }
+}

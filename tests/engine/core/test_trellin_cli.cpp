@@ -106,3 +106,43 @@ TEST_F(TrellinTest, BadInputStopsWithItsMessage)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "inival.dat: the thinning interval is 0, expected at least 1.\n");
 }
+
+TEST_F(TrellinTest, ImprovedRunsWriteTheSameFormatsReproduciblyWithTheirWidths)
+{
+    CopyData();
+    WriteConfiguration("20 5 40");
+    {
+        std::ofstream(dir_ / "inival.dat", std::ios::app) << "\nSampler (0=classic, 1=improved)\n1\n";
+    }
+    auto read = [this](const char* name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ASSERT_EQ(Run().status, 0);
+    const std::string trace = read("outputUP.out"), art = read("output.art");
+    ASSERT_EQ(Run().status, 0);
+    EXPECT_EQ(read("outputUP.out"), trace);
+    EXPECT_EQ(read("output.art"), art);
+
+    // Lines for k = 45 to 135 (the schedule stops before 140), each of 4 + 4 + 2 fields; the
+    // widths follow the rate line of the burn-in's end.
+    std::istringstream lines(trace);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string f;
+        int n = 0;
+        while (fields >> f) ++n;
+        EXPECT_EQ(n, 10) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 19);
+    const size_t widths = art.find("Proposal widths of the improved sampler, fixed from iteration 40 on.\n");
+    ASSERT_NE(widths, std::string::npos) << art;
+    EXPECT_NE(art.find("log y:", widths), std::string::npos);
+    EXPECT_NE(art.find("logit w:", widths), std::string::npos);
+    EXPECT_NE(art.find("Model ", widths), std::string::npos);
+}
