@@ -101,6 +101,8 @@ QByteArray composeConfiguration(const RunSettings& s, QString* error)
     t += s.mixture.toLocal8Bit() + '\n';
     t += "Optional output files (boolean) : NP sources alleles frequencies\n";
     t += integer(s.CNP ? 1 : 0) + ' ' + integer(s.Csources ? 1 : 0);
+    // Only a choice of the improved sampler adds lines: the classic file stays as it was.
+    if (s.improved) t += "\nsampler (0=classic, 1=improved)\n1";
     return t;
 }
 

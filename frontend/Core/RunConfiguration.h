@@ -22,6 +22,7 @@ struct RunSettings {
     QString source, mixture;
     bool CNP = false;
     bool Csources = false;
+    bool improved = false;  // the improved sampler; the file then carries a twenty-first and -second line
 };
 
 // Text to number as the window converts it; on failure `error` names the text and the kind of
@@ -29,7 +30,7 @@ struct RunSettings {
 bool toInteger(const QString& text, int* value, QString* error);
 bool toReal(const QString& text, double* value, QString* error);
 
-// The twenty lines of the file. Empty with `error` set when a field does not convert; the error
+// The twenty lines of the file, and the sampler pair when the improved sampler is chosen. Empty with `error` set when a field does not convert; the error
 // names the field ("Sample size: '' is not a valid integer value.").
 QByteArray composeConfiguration(const RunSettings& settings, QString* error);
 

@@ -376,13 +376,22 @@ void TForm1::buildAdvancedPage()
     model->setCurrentIndex(1);
     model->setMaxVisibleItems(9);
     model->setFixedWidth(60);
+    Lsampler = label("Lsampler", QStringLiteral("Sampler:"), Options);
+    sampler = named(new QComboBox(Options), "sampler");
+    sampler->addItem(QStringLiteral("Classic"));
+    sampler->addItem(QStringLiteral("Improved"));
+    sampler->setCurrentIndex(0);
+    sampler->setToolTip(QStringLiteral("Improved: the same model explored with moves that mix far better "
+                                       "(recommended, with 4 chains). Classic: the original moves."));
     auto* options = new QGridLayout(Options);
     options->addWidget(algo, 0, 0);
     options->addWidget(RJMCMC, 0, 1);
     options->addWidget(MCMC, 1, 1);
     options->addWidget(Lmodel, 2, 0);
     options->addWidget(model, 2, 1, Qt::AlignLeft);
-    options->setRowStretch(3, 1);
+    options->addWidget(Lsampler, 3, 0);
+    options->addWidget(sampler, 3, 1, Qt::AlignLeft);
+    options->setRowStretch(4, 1);
     options->setColumnStretch(2, 1);
 
     Lprog = label("Lprog", QStringLiteral("Program name: "), p);
@@ -452,6 +461,7 @@ RunSettings TForm1::settings() const
     s.mixture = mixture->text();
     s.CNP = CNP->isChecked();
     s.Csources = Csources->isChecked();
+    s.improved = sampler->currentIndex() == 1;
     return s;
 }
 
@@ -569,6 +579,7 @@ void TForm1::RestoreClick()
     sigmap->setText(QStringLiteral("10"));
     model->setCurrentIndex(1);
     RJMCMC->setChecked(true);
+    sampler->setCurrentIndex(0);
     out_file->setText(QStringLiteral("output"));
     prog->setText(defaultProgram());
     QDir::setCurrent(startDirectory_);

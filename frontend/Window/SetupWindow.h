@@ -121,6 +121,8 @@ public:
     QRadioButton* MCMC;
     QLabel* Lmodel;
     QComboBox* model;
+    QLabel* Lsampler;
+    QComboBox* sampler;  // 0 classic, 1 improved
     QLabel* Lprog;
     QLineEdit* prog;
     QPushButton* browseprog;

@@ -96,6 +96,17 @@ TEST(RunConfiguration, EachControlLandsOnItsLineInItsFormat)
     EXPECT_TRUE(composeConfiguration(s, &error).endsWith("\n0 1"));
 }
 
+TEST(RunConfiguration, OnlyTheImprovedSamplerAddsItsPair)
+{
+    RunSettings s = defaults();
+    QString error;
+    const QByteArray classic = composeConfiguration(s, &error);
+    s.improved = true;
+    const QByteArray improved = composeConfiguration(s, &error);
+    EXPECT_EQ(improved, classic + "\nsampler (0=classic, 1=improved)\n1");
+    EXPECT_EQ(lines(improved).size(), 22);
+}
+
 TEST(RunConfiguration, ABadFieldIsNamedWithItsFieldAndTheKindOfNumberExpected)
 {
     struct Case {

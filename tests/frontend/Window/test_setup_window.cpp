@@ -282,6 +282,7 @@ TEST_F(SetupWindow, RestorePutsBackTheChainAndModelSettingsOnly)
     w.Csources->setChecked(true);
     w.model->setCurrentIndex(8);
     w.MCMC->setChecked(true);
+    w.sampler->setCurrentIndex(1);
     w.progress->setProgress(64);
     w.Ldone->setText("Done !\n0h0m1s");
     QTemporaryDir other;
@@ -305,6 +306,7 @@ TEST_F(SetupWindow, RestorePutsBackTheChainAndModelSettingsOnly)
     EXPECT_EQ(w.Tepsilon_p->value(), 6);
     EXPECT_EQ(w.model->currentText(), "2");
     EXPECT_TRUE(w.RJMCMC->isChecked());
+    EXPECT_EQ(w.sampler->currentText(), "Classic");
     EXPECT_EQ(QDir::currentPath(), startFolder);
     EXPECT_EQ(w.progress->progress(), 0);
     EXPECT_EQ(w.Ldone->text(), "");
@@ -407,7 +409,10 @@ TEST_F(SetupWindow, SettingsMirrorTheControls)
     w.F0->setChecked(true);
     w.model->setCurrentIndex(6);
     w.CNP->setChecked(true);
+    EXPECT_FALSE(w.settings().improved);
+    w.sampler->setCurrentIndex(1);
     const RunSettings s = w.settings();
+    EXPECT_TRUE(s.improved);
     EXPECT_FALSE(s.RJMCMC);
     EXPECT_FALSE(s.F1);
     EXPECT_EQ(s.modelIndex, 6);
