@@ -12,6 +12,8 @@ rm -rf "$run"
 mkdir -p "$run"
 cp examples/source.dat examples/mixture.dat examples/inival.dat "$run"/
 cd "$run"
+# The improved sampler, as recommended: the example's file itself stays the classic reference.
+printf '\nsampler (0=classic, 1=improved)\n1' >> inival.dat
 echo "Running four chains of the bundled example in $run ..."
 start=$(date +%s)
 "$top/build/bin/trellin" --chains 4 < /dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Mixing of the sampler at the front end's default run length, as a benchmark (not a test):
-# four chains (10000 samples x 25 after a burn-in of 5000) of the bundled example and of the
-# cattle example, then per data set the worst R-hat and the smallest bulk and tail ESS over the
+# Mixing of the two samplers at the front end's default run length, as a benchmark (not a
+# test): four chains (10000 samples x 25 after a burn-in of 5000) of the bundled example and
+# of the cattle example, classic and improved, then per data set and sampler the worst R-hat and the smallest bulk and tail ESS over the
 # log-likelihood, w and every share, the largest difference of a model probability between the
 # chains, and the ESS per CPU-second of the worst-mixing quantity.
 #   bash bench/mixing/mixing.sh [BUILD_BIN] [WORK_FOLDER]
@@ -11,19 +11,22 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$(cd "${1:-$top/build/bin}" && pwd)
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
-printf 'dataset\tchains\tcpu_s\tmax_rhat\tmin_ess_bulk\tmin_ess_tail\tworst\tmodel_spread\tess_per_cpu_s\n'
+printf 'dataset\tsampler\tchains\tcpu_s\tmax_rhat\tmin_ess_bulk\tmin_ess_tail\tworst\tmodel_spread\tess_per_cpu_s\n'
 
-run() {  # name folder labels
-  local name=$1 folder=$2 labels=$3
+run() {  # name folder labels sampler
+  local name=$1 folder=$2 labels=$3 sampler=$4
   ( cd "$folder"
     sed -i '2s/.*/10000 25 5000/' inival.dat
+    # The first twenty lines, then the sampler pair for the improved one.
+    head -n 20 inival.dat > inival.tmp && mv inival.tmp inival.dat
+    [ "$sampler" = improved ] && printf '\nSampler (0=classic, 1=improved)\n1\n' >> inival.dat
     # CPU time of the whole set (user and system): trellin waits for its chains, so the shell's
     # count of its children includes them.
     TIMEFORMAT='%U %S'
     cpu=$( { time "$bin/trellin" --chains 4 < /dev/null > /dev/null; } 2>&1 | tail -n 1 )
     prefix=$(sed -n '12p' inival.dat)
     "$bin/orvanta-diagnose" ${labels:+--labels "$labels"} "${prefix}"_chain{1,2,3,4}UP.out > summary.tsv 2> verdict.txt
-    awk -F'\t' -v name="$name" -v cpu="$cpu" '
+    awk -F'\t' -v name="$name" -v sampler="$sampler" -v cpu="$cpu" '
       BEGIN { split(cpu, c, " "); seconds = c[1] + c[2]; rhat = 0; bulk = 1e300; tail = 1e300; spread = 0 }
       NR == 1 { next }
       $1 ~ /^model_/ { if ($12 + 0 > spread) spread = $12 + 0; next }
@@ -33,17 +36,18 @@ run() {  # name folder labels
         if ($9 + 0 < bulk) { bulk = $9 + 0; worst = $1 }
         if ($10 + 0 < tail) tail = $10 + 0
       }
-      END { printf "%s\t4\t%.1f\t%.4f\t%.0f\t%.0f\t%s\t%.3f\t%.3f\n", name, seconds, rhat, bulk, tail, worst, spread, bulk / seconds }
+      END { printf "%s\t%s\t4\t%.1f\t%.4f\t%.0f\t%.0f\t%s\t%.3f\t%.3f\n", name, sampler, seconds, rhat, bulk, tail, worst, spread, bulk / seconds }
     ' summary.tsv
   )
 }
 
-mkdir -p "$work/example" && cp "$top"/examples/{source.dat,mixture.dat,inival.dat} "$work/example/"
-run example "$work/example" ""
-
-mkdir -p "$work/cattle"
 E="$top/examples/microbov"
-"$bin/genepop2orvanta" -l "$E/breeds.csv" -m Borgou -f "$E/factors.csv" -o "$work/cattle/cattle" "$E/microbov.gen" > /dev/null
-cp "$E/inival.dat" "$work/cattle/"
-run cattle "$work/cattle" cattle_labels.txt
+for sampler in classic improved; do
+  mkdir -p "$work/example-$sampler" && cp "$top"/examples/{source.dat,mixture.dat,inival.dat} "$work/example-$sampler/"
+  run example "$work/example-$sampler" "" $sampler
+  mkdir -p "$work/cattle-$sampler"
+  "$bin/genepop2orvanta" -l "$E/breeds.csv" -m Borgou -f "$E/factors.csv" -o "$work/cattle-$sampler/cattle" "$E/microbov.gen" > /dev/null
+  cp "$E/inival.dat" "$work/cattle-$sampler/"
+  run cattle "$work/cattle-$sampler" cattle_labels.txt $sampler
+done
 echo "Work folder (traces, summary.tsv, verdict.txt per data set): $work" >&2
