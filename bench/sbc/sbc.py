@@ -5,7 +5,8 @@ Each replicate draws a small data set from the model's own prior: the source cou
 factors are fixed data, every parameter (model, coefficients, precision, AlphaX, x, w and the
 allele frequencies p ~ Dirichlet(counts + 1)) is drawn from its prior, and the mixture
 genotypes from the likelihood. trellin then samples the posterior; the rank of each true value
-among the kept draws must be uniform. A chi-square test per quantity, Bonferroni over the
+among the kept draws must be uniform. The quantities: x of the first three sources, w, the
+four coefficients, AlphaVariance and AlphaX of the first source. A chi-square test per quantity, Bonferroni over the
 quantities for a family error of 0.001, decides.
 
     bench/sbc/sbc.py TRELLIN [--replicates N] [--draws L] [--thin T] [--burn-in B]
@@ -81,7 +82,7 @@ def replicate(rng, generation):
         s = pick(rng, x)
         t = s if rng.random() < w else pick(rng, x)
         genotypes.append([(pick(rng, p[s][l]), pick(rng, p[t][l])) for l in range(loci)])
-    truth = {"w": w, "b0": b[0], "b1": b[1], "b2": b[2], "b3": b[3]}
+    truth = {"w": w, "b0": b[0], "b1": b[1], "b2": b[2], "b3": b[3], "var": 1.0 / tau, "alpha1": alpha[0]}
     for s in range(3):
         truth["x%d" % (s + 1)] = x[s]
     return n, loci, g1, g2, alleles, counts, genotypes, truth
@@ -112,7 +113,7 @@ def write_inival(folder, generation, draws, thin, burn, seeds, sampler):
         f.write("option (1=RJMCMC, 0=MCMC) - initial model\n1 2\n")
         f.write("Output files name\nsbc\nGeneration\n%d\n" % generation)
         f.write("Source file name\nsource.dat\nMixture file name\nmixture.dat\n")
-        f.write("Optional output files (boolean) : NP sources alleles frequencies\n0 0")
+        f.write("Optional output files (boolean) : NP sources alleles frequencies\n1 0")
         if sampler:
             f.write("\nsampler (0=classic, 1=improved)\n1")
 
@@ -126,6 +127,11 @@ def read_draws(folder):
             for s in range(3):
                 row["x%d" % (s + 1)] = float(v[8 + s])
             rows.append(row)
+    # the nuisance trace: AlphaVariance, then AlphaX of each source
+    with open(os.path.join(folder, "sbcNP.out")) as f:
+        for row, line in zip(rows, f):
+            v = line.split()
+            row["var"], row["alpha1"] = float(v[0]), float(v[1])
     return rows
 
 
@@ -184,7 +190,7 @@ def main():
     rng = random.Random(args.seed)
     work = args.work or tempfile.mkdtemp(prefix="sbc-")
     os.makedirs(work, exist_ok=True)
-    names = ["x1", "x2", "x3", "w", "b0", "b1", "b2", "b3"]
+    names = ["x1", "x2", "x3", "w", "b0", "b1", "b2", "b3", "var", "alpha1"]
     hist = {(g, q): [0] * BINS for g in (0, 1) for q in names}
     for generation in (0, 1):
         for r in range(args.replicates):
