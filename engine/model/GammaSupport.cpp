@@ -88,6 +88,8 @@ double LogGammaLogDensity(double logY, double logA)
 
 double LogGammaDraw(double a)
 {
+    // Not a shape: no draw (a loop on it would never end); the state check reports it.
+    if (!(a > 0.0) || !(a < HUGE_VAL)) return std::log(a);
     if (a < 1.0) {
         // y = y1 u^(1/a) with y1 ~ Gamma(a + 1): its log never underflows.
         const double logY1 = LogGammaDraw(a + 1.0);
