@@ -33,6 +33,14 @@ using ProposedTotalAt = long double (*)(SamplerState& S, const double* x);
 long double PlainProposedTotalAt(SamplerState& S, const double* x);
 long double CachedProposedTotalAt(SamplerState& S, const double* x);
 
+// Robbins-Monro on a log proposal width towards an acceptance of 0.44, when adapt is set (the
+// burn-in); k is the iteration.
+void AdaptStep(double& logStep, bool accepted, bool adapt, int32_t k);
+// log of the sum of exp(v[s]), without overflow.
+double LogSumExp(const double* v, int n);
+// Shares x[s] = y[s] / sum of y from log y.
+void SharesOf(const double* logY, int n, double* x);
+
 // --- start-up and the moves of one iteration
 // After the classic initial state: y drawn at the starting AlphaX, x from it, widths set.
 void ImprovedStartUp(SamplerState& S);

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int Codes[9] = {1, 2, 3, 4, 5, 6, 7, 14, 15};
-constexpr double TargetAcceptance = 0.44;
 
 double Column(const SamplerState& S, int slot, int s)
 {
@@ -85,24 +84,6 @@ Conditional ConditionalOf(const SamplerState& S, int32_t code)
     return q;
 }
 
-double LogSumExpOfY(const double* v, int n)
-{
-    double m = v[0];
-    for (int s = 1; s < n; ++s)
-        if (v[s] > m) m = v[s];
-    double sum = 0.0;
-    for (int s = 0; s < n; ++s) sum += std::exp(v[s] - m);
-    return m + std::log(sum);
-}
-
-void Adapt(double& logStep, bool accepted, bool adapt, int32_t k)
-{
-    if (!adapt) return;
-    logStep += std::pow((double)(k < 1 ? 1 : k), -0.6) * ((accepted ? 1.0 : 0.0) - TargetAcceptance);
-    if (logStep < -16.0) logStep = -16.0;
-    if (logStep > 3.0) logStep = 3.0;
-}
-
 // A proposal of log AlphaX (la) with y carried at its standardised value: fills ly and the
 // change of the densities of y (the map's Jacobian included); false out of bounds.
 bool CarryY(const SamplerState& S, const double* la, double* ly, double& change)
@@ -126,10 +107,9 @@ bool TestCarried(SamplerState& S, ProposedTotalAt at, const double* la, double p
 {
     const int n = S.NumSources;
     double change;
-    double carried[ParamSlots];
+    double carried[ParamSlots] = {};
     if (!CarryY(S, la, carried, change)) return false;
-    const double total0 = LogSumExpOfY(carried, n);
-    for (int s = 0; s < n; ++s) S.ProposedX[s] = std::exp(carried[s] - total0);
+    SharesOf(carried, n, S.ProposedX);
     const long double total = at(S, S.ProposedX);
     const double r = priorChange + change + (double)(total - S.LogLikelihood);
     if (!MetropolisTest(S, r)) return false;
@@ -227,7 +207,7 @@ void ImprovedCarriedHyperMoves(SamplerState& S, ProposedTotalAt at, bool adapt, 
             S.LogLinPar[j] = bNew;
             RecomputeMu(S);
         }
-        Adapt(I.CoefStep[j], ok, adapt, k);
+        AdaptStep(I.CoefStep[j], ok, adapt, k);
     }
 
     // log AlphaVariance: log AlphaX keeps its standardised distance from mu.
@@ -241,6 +221,6 @@ void ImprovedCarriedHyperMoves(SamplerState& S, ProposedTotalAt at, bool adapt, 
         const double prior = (-aT * lvNew - bT * std::exp(-lvNew)) - (-aT * lv - bT * std::exp(-lv));
         const bool ok = TestCarried(S, at, la, prior);
         if (ok) S.AlphaVariance = std::exp(lvNew);
-        Adapt(I.VarianceStep, ok, adapt, k);
+        AdaptStep(I.VarianceStep, ok, adapt, k);
     }
 }

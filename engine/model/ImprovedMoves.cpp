@@ -9,39 +9,7 @@
 
 namespace {
 
-constexpr double TargetAcceptance = 0.44;  // one-dimensional random walks
-constexpr double MinLogStep = -16.0;
-constexpr double MaxLogStep = 3.0;
-
-// Robbins-Monro on the log width, during the burn-in only: the kept chain runs on frozen
-// widths, so it is a proper Markov chain.
-void Adapt(double& logStep, bool accepted, bool adapt, int32_t k)
-{
-    if (!adapt) return;
-    const double gain = std::pow((double)(k < 1 ? 1 : k), -0.6);
-    logStep += gain * ((accepted ? 1.0 : 0.0) - TargetAcceptance);
-    if (logStep < MinLogStep) logStep = MinLogStep;
-    if (logStep > MaxLogStep) logStep = MaxLogStep;
-}
-
 double Normal() { return (double)genstdnorm(); }
-
-double LogSumExp(const double* v, int n)
-{
-    double m = v[0];
-    for (int s = 1; s < n; ++s)
-        if (v[s] > m) m = v[s];
-    double sum = 0.0;
-    for (int s = 0; s < n; ++s) sum += std::exp(v[s] - m);
-    return m + std::log(sum);
-}
-
-// Shares from log y.
-void SharesOf(const double* logY, int n, double* x)
-{
-    const double total = LogSumExp(logY, n);
-    for (int s = 0; s < n; ++s) x[s] = std::exp(logY[s] - total);
-}
 
 // The log-likelihood of a proposal with log y changed at the sources given, formed into
 // S.ProposedX and S.ProposedLik.
@@ -59,6 +27,33 @@ void AcceptComposition(SamplerState& S, long double total)
 }
 
 }  // namespace
+
+// Robbins-Monro on the log width, during the burn-in only: the kept chain runs on frozen
+// widths, so it is a proper Markov chain.
+void AdaptStep(double& logStep, bool accepted, bool adapt, int32_t k)
+{
+    if (!adapt) return;
+    const double gain = std::pow((double)(k < 1 ? 1 : k), -0.6);
+    logStep += gain * ((accepted ? 1.0 : 0.0) - 0.44);
+    if (logStep < -16.0) logStep = -16.0;
+    if (logStep > 3.0) logStep = 3.0;
+}
+
+void SharesOf(const double* logY, int n, double* x)
+{
+    const double total = LogSumExp(logY, n);
+    for (int s = 0; s < n; ++s) x[s] = std::exp(logY[s] - total);
+}
+
+double LogSumExp(const double* v, int n)
+{
+    double m = v[0];
+    for (int s = 1; s < n; ++s)
+        if (v[s] > m) m = v[s];
+    double sum = 0.0;
+    for (int s = 0; s < n; ++s) sum += std::exp(v[s] - m);
+    return m + std::log(sum);
+}
 
 long double PlainProposedTotalAt(SamplerState& S, const double* x)
 {
@@ -158,7 +153,7 @@ void ImprovedAlphaAndComposition(SamplerState& S, ProposedTotalAt at, bool adapt
                 ok = MetropolisTest(S, r);
             }
             if (ok) I.LogAlphaX[s] = prop;
-            Adapt(I.Step[MoveAlphaCentred][s], ok, adapt, k);
+            AdaptStep(I.Step[MoveAlphaCentred][s], ok, adapt, k);
         }
         // Carried: y[s] keeps its standardised value, so x moves with AlphaX.
         {
@@ -184,7 +179,7 @@ void ImprovedAlphaAndComposition(SamplerState& S, ProposedTotalAt at, bool adapt
                 }
             }
             if (ok) carried += 1.0;
-            Adapt(I.Step[MoveAlphaCarried][s], ok, adapt, k);
+            AdaptStep(I.Step[MoveAlphaCarried][s], ok, adapt, k);
         }
     }
     for (int s = 0; s < n; ++s) S.AlphaX[s] = std::exp(I.LogAlphaX[s]);
@@ -213,7 +208,7 @@ void ImprovedAlphaAndComposition(SamplerState& S, ProposedTotalAt at, bool adapt
         } else {
             logY[s] = ly;
         }
-        Adapt(I.Step[MoveLogY][s], ok, adapt, k);
+        AdaptStep(I.Step[MoveLogY][s], ok, adapt, k);
     }
     // x is as the last accepted move left it: the records were formed from exactly it.
     if (n > 0) {
@@ -244,7 +239,7 @@ void ImprovedMatingMove(SamplerState& S, bool adapt, int32_t k)
         S.LogLikelihood = total;
         for (int i = 0; i < S.NumMixture; ++i) S.Lik[i].LogL = S.ProposedLogL[i];
     }
-    Adapt(I.WStep, ok, adapt, k);
+    AdaptStep(I.WStep, ok, adapt, k);
     I.RateSum[1] += ok ? 1.0 : 0.0;
 }
 

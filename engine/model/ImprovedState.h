@@ -32,6 +32,4 @@ struct ImprovedState {
     // run-long sums of each iteration's acceptance fraction, for the rate lines: x, w, p,
     // AlphaX, model
     double RateSum[5];
-    // per-iteration share of accepted moves of the iteration being run
-    double Accepted[3];  // log y moves, carried AlphaX moves, model changes
 };
