@@ -36,6 +36,7 @@ datasets:
     mixture: Borgou
     factors: {REPO}/examples/microbov/factors.csv
     labels: {REPO}/examples/microbov/breeds.csv
+    run: {{sampler: improved}}
 power:
   replicates: 3
   run: {{chains: 2, sample_size: 100, interval: 2, burn_in: 100}}
@@ -71,6 +72,12 @@ with tempfile.TemporaryDirectory() as work:
                 for column in ("variable", "mean", "q5", "q95", "rhat", "ess_bulk", "ess_tail"):
                     check(a[column] == b[column], f"{ds} {b['variable']} {column}: report {a[column]}, by hand {b[column]}")
         check(any(r["variable"] == "x_Zebu" for r in report), "the cattle shares carry the breed names")
+        # The sampler setting: the cattle data set's configuration ends with the improved pair;
+        # the example folder's own (classic) configuration is kept as it is.
+        for ds, tail in (("cattle", ["sampler (0=classic, 1=improved)", "1"]), ("example", ["0 0"])):
+            with open(os.path.join(results, "runs", ds, "data", "inival.dat")) as f:
+                lines = f.read().splitlines()
+            check(lines[-len(tail):] == tail, f"{ds}: inival.dat ends {lines[-2:]}")
         with open(os.path.join(results, "report.html")) as f:
             page = f.read()
         check(page.count("data:image/png;base64,") >= 4, "report.html embeds the density and power plots")

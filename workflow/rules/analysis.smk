@@ -17,6 +17,8 @@ def prepare_arguments(wildcards):
             "--burn-in", run["burn_in"]]
     if run["seeds"]:
         args += ["--seeds", run["seeds"][0], run["seeds"][1]]
+    if run["sampler"]:
+        args += ["--sampler", run["sampler"]]
     if d["kind"] == "folder":
         args += ["--folder", s["folder"]]
     elif d["kind"] == "genepop":

@@ -10,7 +10,7 @@ SCRIPTS = os.path.join(workflow.basedir, "scripts")
 PYTHON = sys.executable
 # The front end's default run; a folder's own seeds are kept unless `seeds` is set.
 RUN_DEFAULTS = {"chains": 4, "sample_size": 10000, "interval": 25, "burn_in": 5000,
-                "seeds": None, "sampler": "classic"}
+                "seeds": None, "sampler": None}
 
 
 class ConfigError(Exception):
@@ -26,7 +26,10 @@ def run_settings(*layers):
 
 def resolve_datasets():
     datasets = {}
-    base = config.get("run", {})
+    # Run blocks as written (GIVEN): a block sets only what it names, the rest comes from the
+    # enclosing block, then from the defaults.
+    base = GIVEN.get("run", {})
+    given = GIVEN.get("datasets", [])
     for i, d in enumerate(config.get("datasets", [])):
         where = f"datasets[{i}] ({d['name']})"
         if d["name"] in datasets:
@@ -45,10 +48,11 @@ def resolve_datasets():
             if "factors" not in d and not ("sources" in d and "g1" in d and "g2" in d):
                 raise ConfigError(f"config: {where}: needs factors, or sources with g1 and g2")
             kind = "genepop"
-        datasets[d["name"]] = {"kind": kind, "spec": d, "run": run_settings(base, d.get("run"))}
+        datasets[d["name"]] = {"kind": kind, "spec": d, "run": run_settings(base, given[i].get("run"))}
     power = config.get("power")
     if power:
-        for s in power["scenarios"]:
+        power_given = GIVEN["power"]
+        for j, s in enumerate(power["scenarios"]):
             n = s.get("sources", 6)
             for key in ("x", "g1", "g2"):
                 if key in s and len(s[key]) != n:
@@ -57,7 +61,8 @@ def resolve_datasets():
             for r in range(1, power.get("replicates", 10) + 1):
                 name = f"power.{s['name']}.r{r}"
                 datasets[name] = {"kind": "simulated", "spec": s, "replicate": r,
-                                  "run": run_settings(base, power.get("run"), s.get("run"))}
+                                  "run": run_settings(base, power_given.get("run"),
+                                                      power_given["scenarios"][j].get("run"))}
     return datasets
 
 

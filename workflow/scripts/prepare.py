@@ -25,6 +25,17 @@ DEFAULT_VALUES = ["", "0.300000 0.100000 0.060000", "10.000000 5.500000 1.000000
                   "run", "1", "", "", "0 0"]
 
 
+# The optional last pair of lines that chooses the improved sampler.
+IMPROVED_LINES = ["sampler (0=classic, 1=improved)", "1"]
+
+
+def sampler_lines(args, own=()):
+    """The lines after the twentieth: the configured sampler's, else the folder's own."""
+    if args.sampler is None:
+        return list(own)
+    return IMPROVED_LINES if args.sampler == "improved" else []
+
+
 def fail(message):
     print(f"prepare: {message}", file=sys.stderr)
     sys.exit(1)
@@ -65,7 +76,7 @@ def from_folder(args):
         if not os.path.isfile(given):
             fail(f"{inival}: the data file {values[index]} is not in {args.folder}")
         shutil.copyfile(given, os.path.join(args.out, name))
-    write_inival(os.path.join(args.out, "inival.dat"), run_values(args, None, values), lines[20:])
+    write_inival(os.path.join(args.out, "inival.dat"), run_values(args, None, values), sampler_lines(args, lines[20:]))
     labels = os.path.join(args.folder, "labels.txt")
     if os.path.isfile(labels):
         shutil.copyfile(labels, os.path.join(args.out, "labels.txt"))
@@ -91,14 +102,14 @@ def from_genepop(args):
     os.replace(prefix + "_source.txt", os.path.join(args.out, "source.dat"))
     os.replace(prefix + "_mixture.txt", os.path.join(args.out, "mixture.dat"))
     os.replace(prefix + "_labels.txt", os.path.join(args.out, "labels.txt"))
-    write_inival(os.path.join(args.out, "inival.dat"), run_values(args, args.generation))
+    write_inival(os.path.join(args.out, "inival.dat"), run_values(args, args.generation), sampler_lines(args))
 
 
 def from_simulation(args):
     for name in ("source.dat", "mixture.dat"):
         shutil.copyfile(os.path.join(args.simulated, name), os.path.join(args.out, name))
     open(os.path.join(args.out, "labels.txt"), "w").close()
-    write_inival(os.path.join(args.out, "inival.dat"), run_values(args, args.generation))
+    write_inival(os.path.join(args.out, "inival.dat"), run_values(args, args.generation), sampler_lines(args))
 
 
 def main():
@@ -110,6 +121,7 @@ def main():
     p.add_argument("--interval", type=int, required=True)
     p.add_argument("--burn-in", type=int, required=True)
     p.add_argument("--seeds", type=int, nargs=2)
+    p.add_argument("--sampler", choices=["classic", "improved"])
     p.add_argument("--folder")
     p.add_argument("--genepop")
     p.add_argument("--mixture")
