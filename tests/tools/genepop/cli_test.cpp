@@ -130,11 +130,13 @@ TEST(Cli, ConvertsTheCattleExample)
     // The breeds' labels name the sources, in source order, for the diagnostics and the viewer.
     EXPECT_EQ(dir.Read("cattle_labels.txt"), "Zebu\nLagunaire\nNDama\nSomba\nAubrac\nCharolais\nLimousin\nSalers\n");
 
-    // The example's run configuration names exactly these files (lines 16 and 18 of 20).
+    // The example's run configuration names exactly these files (lines 16 and 18), and chooses
+    // the improved sampler (lines 21 and 22).
     std::istringstream inival(TempDir::ReadPath(kMicrobov + "inival.dat"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(inival, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 20u);
+    ASSERT_EQ(lines.size(), 22u);
+    EXPECT_EQ(lines[21], "1");
     EXPECT_EQ(lines[11], "cattle");
     EXPECT_EQ(lines[15], "cattle_source.txt");
     EXPECT_EQ(lines[17], "cattle_mixture.txt");
