@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Mixing of the two samplers at the front end's default run length, as a benchmark (not a
 # test): four chains (10000 samples x 25 after a burn-in of 5000) of the bundled example and
-# of the cattle example, classic and improved, then per data set and sampler the worst R-hat and the smallest bulk and tail ESS over the
-# log-likelihood, w and every share, the largest difference of a model probability between the
-# chains, and the ESS per CPU-second of the worst-mixing quantity.
+# of the cattle example, classic and improved, then per data set and sampler the worst R-hat
+# and the smallest bulk and tail ESS over the log-likelihood, w and every share, the largest
+# difference of a model probability between the chains, and the ESS per CPU-second of the
+# worst-mixing quantity.
 #   bash bench/mixing/mixing.sh [BUILD_BIN] [WORK_FOLDER]
 # Needs trellin, orvanta-diagnose and genepop2orvanta built (cmake --build build).
 set -euo pipefail

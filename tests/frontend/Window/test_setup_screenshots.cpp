@@ -28,6 +28,8 @@ TEST_F(SetupScreenshots, OfEveryPage)
     TForm1& w = window();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // An installed program's path, not the test's temporary folder.
+    w.prog->setText(QStringLiteral("/opt/orvanta/bin/trellin"));
     const char* names[] = {"setup-main.png", "setup-options.png", "setup-advanced.png", "setup-help.png"};
     for (int page = 0; page < 4; ++page) {
         w.Pages->setCurrentIndex(page);
