@@ -11,15 +11,10 @@ namespace {
 
 constexpr int Codes[9] = {1, 2, 3, 4, 5, 6, 7, 14, 15};
 
+// Slot j's design column (constant, G1, G2, interaction) at source s.
 double Column(const SamplerState& S, int slot, int s)
 {
-    const double g1 = S.Sources[s].G1, g2 = S.Sources[s].G2;
-    switch (slot) {
-    case 0: return 1.0;
-    case 1: return g1;
-    case 2: return g2;
-    default: return g1 * g2;
-    }
+    return DesignValue(S.Sources[s], 1 << slot);
 }
 
 // The model's slots in slot order; returns their number.

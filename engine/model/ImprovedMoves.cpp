@@ -57,17 +57,7 @@ double LogSumExp(const double* v, int n)
 
 long double PlainProposedTotalAt(SamplerState& S, const double* x)
 {
-    const bool f1 = S.cfg.Generation != 0;
-    long double total = 0.0L;
-    for (int i = 0; i < S.NumMixture; ++i) {
-        IndividualLikelihood& r = S.ProposedLik[i];
-        r.L0 = L0Term(S, x, i);
-        r.L1 = f1 ? L1Term(S, x, i) : 0.0L;
-        r.L2 = f1 ? L2Term(S, x, i) : 0.0L;
-        r.LogL = IndividualLogL(S, r.L0, r.L1, r.L2, S.w);
-        total += r.LogL;
-    }
-    return total;
+    return RecordsAt(S, x, S.ProposedLik);
 }
 
 long double CachedProposedTotalAt(SamplerState& S, const double* x)
@@ -79,29 +69,13 @@ long double CachedProposedTotalAt(SamplerState& S, const double* x)
         AfterPlainEvaluation(S, 0, 0, -1, -1);
         return total;
     }
-    const int n = S.NumSources;
     const bool f1 = S.cfg.Generation != 0;
-    const LikelihoodCache& C = S.Cache;
     for (int i = 0; i < S.NumMixture; ++i) {
         IndividualLikelihood& r = S.ProposedLik[i];
-        long double L0 = 0.0L, L1 = 0.0L;
-        for (int s = 0; s < n; ++s) L0 += C.P[s][i] * x[s];
-        r.L0 = L0;
-        if (f1) {
-            for (int s = 0; s < n; ++s) L1 += C.P[s][i] * (x[s] * x[s]);
-            r.L2 = CachedL2Term(S, x, i);
-        } else {
-            r.L2 = 0.0L;
-        }
-        r.L1 = L1;
+        CachedTermsAt(S, x, i, r);
         S.Cache.ProposedArg[i] = LogLArgument(f1, r.L0, r.L1, r.L2, S.w);
     }
-    long double total = 0.0L;
-    for (int i = 0; i < S.NumMixture; ++i) {
-        S.ProposedLik[i].LogL = ExtendedLog(S.Cache.ProposedArg[i]);
-        total += S.ProposedLik[i].LogL;
-    }
-    return total;
+    return ProposedLogsFromArguments(S);
 }
 
 void SyncImprovedShares(SamplerState& S)
@@ -223,21 +197,14 @@ void ImprovedMatingMove(SamplerState& S, bool adapt, int32_t k)
     const double lw = I.LogitW;
     const double prop = lw + std::exp(I.WStep) * Normal();
     const double w = 1.0 / (1.0 + std::exp(-prop));
-    long double total = 0.0L;
-    for (int i = 0; i < S.NumMixture; ++i) {
-        const IndividualLikelihood& r = S.Lik[i];
-        S.ProposedLogL[i] = (double)std::log(LogLArgument(true, r.L0, r.L1, r.L2, w));
-        total += S.ProposedLogL[i];
-    }
+    const long double total = MatingProposalLogs(S, w);
     // The flat prior of w seen on the logit scale: log w(1 - w), formed without rounding w.
     auto logJacobian = [](double l) { return -(std::log1p(std::exp(-std::fabs(l))) * 2.0 + std::fabs(l)); };
     const double r = (double)(total - S.LogLikelihood) + logJacobian(prop) - logJacobian(lw);
     const bool ok = w > 0.0 && w < 1.0 && MetropolisTest(S, r);
     if (ok) {
         I.LogitW = prop;
-        S.w = w;
-        S.LogLikelihood = total;
-        for (int i = 0; i < S.NumMixture; ++i) S.Lik[i].LogL = S.ProposedLogL[i];
+        AcceptMatingProposal(S, w, total);
     }
     AdaptStep(I.WStep, ok, adapt, k);
     I.RateSum[1] += ok ? 1.0 : 0.0;

@@ -29,7 +29,7 @@ struct ImprovedState {
     double CoefStep[4];
     double VarianceStep;
     double WStep;
-    // run-long sums of each iteration's acceptance fraction, for the rate lines: x, w, p,
-    // AlphaX, model
+    // run-long sums of each iteration's acceptance fraction, for the rate lines: x (log y), w,
+    // p (unused: the allele moves keep the classic figure), AlphaX (carried), model changes
     double RateSum[5];
 };

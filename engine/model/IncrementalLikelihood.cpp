@@ -329,23 +329,39 @@ void RecomputeLikelihoodIncremental(SamplerState& S)
     C.Valid = 1;
 
     // The records as RecomputeLikelihood forms them, from the same products.
-    const int n = S.NumSources;
-    const bool f1 = S.cfg.Generation != 0;
-    const double* x = S.x;
     S.LogLikelihood = 0.0L;
     for (int i = 0; i < S.NumMixture; ++i) {
         IndividualLikelihood& r = S.Lik[i];
-        long double L0 = 0.0L;
-        for (int s = 0; s < n; ++s) L0 += C.P[s][i] * x[s];
-        long double L1 = 0.0L, L2 = 0.0L;
-        if (f1) {
-            for (int s = 0; s < n; ++s) L1 += C.P[s][i] * (x[s] * x[s]);
-            L2 = CachedL2Term(S, x, i);
-        }
-        r.L0 = L0;
-        r.L1 = L1;
-        r.L2 = L2;
+        CachedTermsAt(S, S.x, i, r);
         r.LogL = IndividualLogL(S, r.L0, r.L1, r.L2, S.w);
         S.LogLikelihood += r.LogL;
     }
+}
+
+void CachedTermsAt(const SamplerState& S, const double* x, int i, IndividualLikelihood& r)
+{
+    const int n = S.NumSources;
+    const LikelihoodCache& C = S.Cache;
+    long double L0 = 0.0L;
+    for (int s = 0; s < n; ++s) L0 += C.P[s][i] * x[s];
+    long double L1 = 0.0L, L2 = 0.0L;
+    if (S.cfg.Generation != 0) {
+        for (int s = 0; s < n; ++s) L1 += C.P[s][i] * (x[s] * x[s]);
+        L2 = CachedL2Term(S, x, i);
+    }
+    r.L0 = L0;
+    r.L1 = L1;
+    r.L2 = L2;
+}
+
+long double ProposedLogsFromArguments(SamplerState& S)
+{
+    // A second pass: reading a value's bits just after it was formed would wait for the
+    // store of each.
+    long double total = 0.0L;
+    for (int i = 0; i < S.NumMixture; ++i) {
+        S.ProposedLik[i].LogL = ExtendedLog(S.Cache.ProposedArg[i]);
+        total += S.ProposedLik[i].LogL;
+    }
+    return total;
 }

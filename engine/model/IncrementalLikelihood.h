@@ -23,7 +23,6 @@ void RecomputeLikelihoodIncremental(SamplerState& S);
 void UpdateXIncremental(SamplerState& S, int32_t& AcceptX);
 void UpdatePIncremental(SamplerState& S, float& AcceptP);
 
-
 // --- a check of the cache against the data, changing nothing
 // The largest relative difference between what the cache holds and the same value formed
 // from scratch, per kind; counts where exact agreement is due.
@@ -83,6 +82,12 @@ bool CacheReady(SamplerState& S);
 // After a plain evaluation: forget the listed zeros that are gone, add a new zero at
 // (s, l, a) for each code given (a < 0: none), and mark the products stale.
 void AfterPlainEvaluation(SamplerState& S, int s, int l, int a1, int a2);
+
+// The L0, L1 and L2 terms (L1 and L2 in F1 only, else 0) of individual i at composition x,
+// from the cached products, as a full rebuild forms them.
+void CachedTermsAt(const SamplerState& S, const double* x, int i, IndividualLikelihood& r);
+// Each proposed record's LogL from Cache.ProposedArg; returns their total.
+long double ProposedLogsFromArguments(SamplerState& S);
 
 // The L2 term of individual i at composition x, from the cached pair products.
 long double CachedL2Term(const SamplerState& S, const double* x, int i);

@@ -90,18 +90,24 @@ long double IndividualLogL(const SamplerState& S, long double L0, long double L1
     return std::log(LogLArgument(S.cfg.Generation != 0, L0, L1, L2, w));
 }
 
-void RecomputeLikelihood(SamplerState& S)
+long double RecordsAt(SamplerState& S, const double* x, Block<IndividualLikelihood>& records)
 {
-    S.LogLikelihood = 0.0L;
+    long double total = 0.0L;
     const bool f1 = S.cfg.Generation != 0;
     for (int i = 0; i < S.NumMixture; ++i) {
-        IndividualLikelihood& r = S.Lik[i];
-        r.L0 = L0Term(S, S.x, i);
-        r.L1 = f1 ? L1Term(S, S.x, i) : 0.0L;
-        r.L2 = f1 ? L2Term(S, S.x, i) : 0.0L;
+        IndividualLikelihood& r = records[i];
+        r.L0 = L0Term(S, x, i);
+        r.L1 = f1 ? L1Term(S, x, i) : 0.0L;
+        r.L2 = f1 ? L2Term(S, x, i) : 0.0L;
         r.LogL = IndividualLogL(S, r.L0, r.L1, r.L2, S.w);
-        S.LogLikelihood += r.LogL;
+        total += r.LogL;
     }
+    return total;
+}
+
+void RecomputeLikelihood(SamplerState& S)
+{
+    S.LogLikelihood = RecordsAt(S, S.x, S.Lik);
 }
 
 void AcceptProposedRecords(SamplerState& S)

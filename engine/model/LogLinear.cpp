@@ -13,7 +13,8 @@ namespace {
 // Multi-coefficient codes in ModelIndex order.
 constexpr int32_t kMultiCodes[6] = {3, 5, 6, 7, 14, 15};
 
-// Design column of term bit (1 constant, 2 G1, 4 G2, 8 interaction) for one source.
+}  // namespace
+
 double DesignValue(const SourcePopulation& src, int bit)
 {
     switch (bit) {
@@ -23,8 +24,6 @@ double DesignValue(const SourcePopulation& src, int bit)
     default: return src.G1 * src.G2;
     }
 }
-
-}  // namespace
 
 [[noreturn]] void MatrixUnavailable(const char* where, bool singular)
 {

@@ -167,27 +167,37 @@ void UpdateW(SamplerState& S, int32_t& AcceptW)
 {
     // w is a parameter of F1 runs only; in F0 it stays 1.
     if (S.cfg.Generation == 0) return;
-    const int N = S.NumMixture;
     const float eps = S.cfg.epsilon_w;
 
     const ProposalWindow win = MatingWindow(S.w, eps);
     const float U = DrawScratchUniform(S);
     const double wp = win.lo + U * (win.hi - win.lo);
 
-    long double total = 0.0L;
-    for (int i = 0; i < N; ++i) {
-        const IndividualLikelihood& r = S.Lik[i];
-        S.ProposedLogL[i] = (double)IndividualLogL(S, r.L0, r.L1, r.L2, wp);
-        total += S.ProposedLogL[i];
-    }
+    const long double total = MatingProposalLogs(S, wp);
 
     const ProposalWindow rev = MatingWindow(wp, eps);
     const double r = (double)(std::log(1.0 / (rev.hi - rev.lo)) + (total - S.LogLikelihood)
                               - std::log(1.0 / (win.hi - win.lo)));
 
     if (!MetropolisTest(S, r)) return;
-    S.w = wp;
-    S.LogLikelihood = total;
-    for (int i = 0; i < N; ++i) S.Lik[i].LogL = S.ProposedLogL[i];
+    AcceptMatingProposal(S, wp, total);
     AcceptW += 1;
+}
+
+long double MatingProposalLogs(SamplerState& S, double w)
+{
+    long double total = 0.0L;
+    for (int i = 0; i < S.NumMixture; ++i) {
+        const IndividualLikelihood& r = S.Lik[i];
+        S.ProposedLogL[i] = (double)IndividualLogL(S, r.L0, r.L1, r.L2, w);
+        total += S.ProposedLogL[i];
+    }
+    return total;
+}
+
+void AcceptMatingProposal(SamplerState& S, double w, long double total)
+{
+    S.w = w;
+    S.LogLikelihood = total;
+    for (int i = 0; i < S.NumMixture; ++i) S.Lik[i].LogL = S.ProposedLogL[i];
 }

@@ -42,12 +42,5 @@ void UpdateXIncremental(SamplerState& S, int32_t& AcceptX)
         }
         C.ProposedArg[i] = LogLArgument(f1, next.L0, next.L1, next.L2, S.w);
     }
-    // The logs in a second pass: reading a value's bits just after it was formed would
-    // wait for the store of each.
-    long double total = 0.0L;
-    for (int i = 0; i < N; ++i) {
-        S.ProposedLik[i].LogL = ExtendedLog(C.ProposedArg[i]);
-        total += S.ProposedLik[i].LogL;
-    }
-    TestComposition(S, prop, total, AcceptX);
+    TestComposition(S, prop, ProposedLogsFromArguments(S), AcceptX);
 }

@@ -60,6 +60,8 @@ long double L0Term(SamplerState& S, const double* x, int i);
 long double L1Term(SamplerState& S, const double* x, int i);
 long double L2Term(SamplerState& S, const double* x, int i);
 long double IndividualLogL(const SamplerState& S, long double L0, long double L1, long double L2, double w);
+// Every record formed afresh at composition x into records; returns their total.
+long double RecordsAt(SamplerState& S, const double* x, Block<IndividualLikelihood>& records);
 void RecomputeLikelihood(SamplerState& S);
 // An accepted move: the proposed records in S.ProposedLik become the records (L1 and L2
 // in F1 only).
@@ -120,6 +122,10 @@ long double AlleleMoveProposedTotal(SamplerState& S, int s, int l, int A, int B,
 void UpdateAlphaX(SamplerState& S, float& AcceptAlphaX);
 void UpdateX(SamplerState& S, int32_t& AcceptX);
 void UpdateW(SamplerState& S, int32_t& AcceptW);
+// A move of w to w (F1): each record's LogL at it into S.ProposedLogL, and their total; on
+// acceptance, w, the logs and the total become the state.
+long double MatingProposalLogs(SamplerState& S, double w);
+void AcceptMatingProposal(SamplerState& S, double w, long double total);
 
 // --- log-linear parameters (Gibbs draws)
 double DrawTau(SamplerState& S);
@@ -129,6 +135,8 @@ double UpdateG2(SamplerState& S, const double* b);
 void UpdateLogLinMulti(SamplerState& S, int32_t code, double* out);
 void LoadModelDesign(const SamplerState& S, int index, MAT Xt, MAT XtX, MAT y);
 void BuildModelDesign(SamplerState& S);
+// Design column of term bit (1 constant, 2 G1, 4 G2, 8 interaction) for one source.
+double DesignValue(const SourcePopulation& src, int bit);
 void DrawMvn(MAT mean, MAT cov, double* out);
 // Full conditional of coefficient slot 0, 1 or 2 given the other slots of b.
 struct NormalConditional {
