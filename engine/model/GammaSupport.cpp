@@ -79,6 +79,14 @@ LogGammaScale LogGammaScaleOf(double logA)
     return g;
 }
 
+double CarryLogY(double logY, double fromLogA, double toLogA, double& change)
+{
+    const LogGammaScale from = LogGammaScaleOf(fromLogA), to = LogGammaScaleOf(toLogA);
+    const double carried = to.mean + std::exp(to.logSd - from.logSd) * (logY - from.mean);
+    change = (LogGammaLogDensity(carried, toLogA) + to.logSd) - (LogGammaLogDensity(logY, fromLogA) + from.logSd);
+    return carried;
+}
+
 double LogGammaLogDensity(double logY, double logA)
 {
     // a log y - y - log Gamma(a) = (a log a - a - log Gamma(a)) + a (t - (e^t - 1)), t = log y - log a

@@ -23,6 +23,9 @@ struct LogGammaScale {
     double logSd;   // log sqrt(trigamma)
 };
 LogGammaScale LogGammaScaleOf(double logA);
+// log y carried from shape exp(fromLogA) to exp(toLogA) at its standardised value; change
+// receives the change of its log density, the map's Jacobian included.
+double CarryLogY(double logY, double fromLogA, double toLogA, double& change);
 // Bounds on log AlphaX the improved moves keep to; proposals outside are rejected, a rule
 // that treats the current and the proposed state alike.
 constexpr double LogAlphaBound = 690.0;

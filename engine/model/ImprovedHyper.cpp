@@ -87,11 +87,10 @@ bool CarryY(const SamplerState& S, const double* la, double* ly, double& change)
     change = 0.0;
     for (int s = 0; s < S.NumSources; ++s) {
         if (!(std::fabs(la[s]) <= LogAlphaBound)) return false;
-        const LogGammaScale from = LogGammaScaleOf(I.LogAlphaX[s]), to = LogGammaScaleOf(la[s]);
-        ly[s] = to.mean + std::exp(to.logSd - from.logSd) * (I.LogY[s] - from.mean);
+        double one;
+        ly[s] = CarryLogY(I.LogY[s], I.LogAlphaX[s], la[s], one);
         if (!std::isfinite(ly[s])) return false;
-        change += (LogGammaLogDensity(ly[s], la[s]) + to.logSd) -
-                  (LogGammaLogDensity(I.LogY[s], I.LogAlphaX[s]) + from.logSd);
+        change += one;
     }
     return true;
 }

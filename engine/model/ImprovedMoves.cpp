@@ -11,6 +11,12 @@ namespace {
 
 double Normal() { return (double)genstdnorm(); }
 
+// The change of the normal prior of log AlphaX[s] from la to prop.
+double LogAlphaPriorChange(double prop, double la, double mu, double var)
+{
+    return -((prop - mu) * (prop - mu) - (la - mu) * (la - mu)) / (2.0 * var);
+}
+
 // The log-likelihood of a proposal with log y changed at the sources given, formed into
 // S.ProposedX and S.ProposedLik.
 long double ProposedTotalFor(SamplerState& S, const double* logY, ProposedTotalAt at)
@@ -122,8 +128,8 @@ void ImprovedAlphaAndComposition(SamplerState& S, ProposedTotalAt at, bool adapt
             const double prop = la + std::exp(I.Step[MoveAlphaCentred][s]) * Normal();
             bool ok = false;
             if (std::fabs(prop) <= LogAlphaBound) {
-                const double r = -((prop - mu) * (prop - mu) - (la - mu) * (la - mu)) / (2.0 * var) +
-                                 LogGammaLogDensity(logY[s], prop) - LogGammaLogDensity(logY[s], la);
+                const double r = LogAlphaPriorChange(prop, la, mu, var) + LogGammaLogDensity(logY[s], prop) -
+                                 LogGammaLogDensity(logY[s], la);
                 ok = MetropolisTest(S, r);
             }
             if (ok) I.LogAlphaX[s] = prop;
@@ -135,15 +141,13 @@ void ImprovedAlphaAndComposition(SamplerState& S, ProposedTotalAt at, bool adapt
             const double prop = la + std::exp(I.Step[MoveAlphaCarried][s]) * Normal();
             bool ok = false;
             if (std::fabs(prop) <= LogAlphaBound) {
-                const LogGammaScale from = LogGammaScaleOf(la), to = LogGammaScaleOf(prop);
                 const double ly = logY[s];
-                const double lyNew = to.mean + std::exp(to.logSd - from.logSd) * (ly - from.mean);
+                double carriedChange;
+                const double lyNew = CarryLogY(ly, la, prop, carriedChange);
                 logY[s] = lyNew;
                 const long double total = ProposedTotalFor(S, logY, at);
                 logY[s] = ly;
-                const double r = -((prop - mu) * (prop - mu) - (la - mu) * (la - mu)) / (2.0 * var) +
-                                 (LogGammaLogDensity(lyNew, prop) + to.logSd) -
-                                 (LogGammaLogDensity(ly, la) + from.logSd) +
+                const double r = LogAlphaPriorChange(prop, la, mu, var) + carriedChange +
                                  (double)(total - S.LogLikelihood);
                 ok = std::isfinite(lyNew) && MetropolisTest(S, r);
                 if (ok) {
@@ -184,11 +188,9 @@ void ImprovedAlphaAndComposition(SamplerState& S, ProposedTotalAt at, bool adapt
         }
         AdaptStep(I.Step[MoveLogY][s], ok, adapt, k);
     }
-    // x is as the last accepted move left it: the records were formed from exactly it.
-    if (n > 0) {
-        I.RateSum[0] += moved / n;
-        I.RateSum[3] += carried / n;
-    }
+    // x stays as the last accepted move left it: the records were formed from exactly it.
+    I.RateSum[0] += moved / n;
+    I.RateSum[3] += carried / n;
 }
 
 void ImprovedMatingMove(SamplerState& S, bool adapt, int32_t k)

@@ -159,6 +159,15 @@ void StartImproved(SamplerState& S, int32_t seed)
     BuildModelDesign(S);
 }
 
+// A whole chain of the given length from the given seed (the generator is shared: chains run
+// one after the other).
+void RunImproved(SamplerState& S, int32_t seed, int iterations)
+{
+    Counters c;
+    StartImproved(S, seed);
+    for (int32_t k = 0; k < iterations; ++k) DriverModelSteps(S, k, c);
+}
+
 TEST(ImprovedChain, KeepsTheCacheAndRecordsTrueToTheState)
 {
     for (int generation : {0, 1}) {
@@ -186,12 +195,8 @@ TEST(ImprovedChain, PlainAndCachedEvaluationsMakeTheSameChain)
     auto A = ImprovedState(3, {3, 4}, 25, 1, 5), B = ImprovedState(3, {3, 4}, 25, 1, 5);
     A->LikelihoodEngine = LiteralLikelihoodEngine;
     B->LikelihoodEngine = IncrementalLikelihoodEngine;
-    // One chain after the other: the generator is shared.
-    Counters ca, cb;
-    StartImproved(*A, 17);
-    for (int32_t k = 0; k < 40; ++k) DriverModelSteps(*A, k, ca);
-    StartImproved(*B, 17);
-    for (int32_t k = 0; k < 40; ++k) DriverModelSteps(*B, k, cb);
+    RunImproved(*A, 17, 40);
+    RunImproved(*B, 17, 40);
     EXPECT_EQ(A->CurrentModel, B->CurrentModel);
     EXPECT_NEAR(A->w, B->w, 1e-12);
     for (int s = 0; s < 3; ++s) EXPECT_NEAR(A->x[s], B->x[s], 1e-12) << s;
@@ -201,11 +206,8 @@ TEST(ImprovedChain, PlainAndCachedEvaluationsMakeTheSameChain)
 TEST(ImprovedChain, SameSeedsSameChain)
 {
     auto A = ImprovedState(3, {3, 4}, 10, 1, 8), B = ImprovedState(3, {3, 4}, 10, 1, 8);
-    Counters ca, cb;
-    StartImproved(*A, 23);
-    for (int32_t k = 0; k < 30; ++k) DriverModelSteps(*A, k, ca);
-    StartImproved(*B, 23);
-    for (int32_t k = 0; k < 30; ++k) DriverModelSteps(*B, k, cb);
+    RunImproved(*A, 23, 30);
+    RunImproved(*B, 23, 30);
     EXPECT_EQ(A->LogLikelihood, B->LogLikelihood);
     for (int s = 0; s < 3; ++s) EXPECT_EQ(A->Improved.LogY[s], B->Improved.LogY[s]);
 }
