@@ -79,6 +79,15 @@ Conditional ConditionalOf(const SamplerState& S, int32_t code)
     return q;
 }
 
+// Log marginal density of log AlphaX under the model of q, up to terms every model shares:
+// -(k log sigmap + log det A) / 2 + c'c / 2.
+double LogMarginalOf(const Conditional& q, double sigmap)
+{
+    double cc = 0.0;
+    for (int a = 0; a < q.k; ++a) cc += q.c[a] * q.c[a];
+    return -0.5 * (q.k * std::log(sigmap) + q.logDet) + 0.5 * cc;
+}
+
 // A proposal of log AlphaX (la) with y carried at its standardised value: fills ly and the
 // change of the densities of y (the map's Jacobian included); false out of bounds.
 bool CarryY(const SamplerState& S, const double* la, double* ly, double& change)
@@ -135,19 +144,19 @@ void ImprovedDrawVariance(SamplerState& S)
 
 double ModelLogMarginal(const SamplerState& S, int32_t code)
 {
-    const Conditional q = ConditionalOf(S, code);
-    double cc = 0.0;
-    for (int a = 0; a < q.k; ++a) cc += q.c[a] * q.c[a];
-    // Up to terms every model shares: -(k log sigmap + log det A) / 2 + c'c / 2.
-    return -0.5 * (q.k * std::log(S.cfg.sigmap) + q.logDet) + 0.5 * cc;
+    return LogMarginalOf(ConditionalOf(S, code), S.cfg.sigmap);
 }
 
 void ImprovedModelAndCoefficients(SamplerState& S, bool jump)
 {
+    Conditional q;
     if (jump) {
+        // Each model's conditional serves its marginal, then the drawn one its coefficients.
+        Conditional all[9];
         double lm[9], top = -HUGE_VAL;
         for (int m = 0; m < 9; ++m) {
-            lm[m] = ModelLogMarginal(S, Codes[m]);
+            all[m] = ConditionalOf(S, Codes[m]);
+            lm[m] = LogMarginalOf(all[m], S.cfg.sigmap);
             if (lm[m] > top) top = lm[m];
         }
         double cum[9], total = 0.0;
@@ -155,17 +164,16 @@ void ImprovedModelAndCoefficients(SamplerState& S, bool jump)
             total += std::exp(lm[m] - top);
             cum[m] = total;
         }
-        float u;
-        do u = genunit();
-        while (u >= 1.0f);
-        const double pick = (double)u * total;
+        const double pick = (double)DrawScratchUniform(S) * total;
         int m = 0;
         while (m < 8 && cum[m] <= pick) ++m;
         if (Codes[m] != S.CurrentModel) S.Improved.RateSum[4] += 1.0;
         S.CurrentModel = Codes[m];
+        q = all[m];
+    } else {
+        q = ConditionalOf(S, S.CurrentModel);
     }
     // The coefficients from their full conditional: mean A^-1 b, covariance A^-1.
-    const Conditional q = ConditionalOf(S, S.CurrentModel);
     double z[4];
     for (int a = 0; a < q.k; ++a) z[a] = q.c[a] + (double)genstdnorm();
     double beta[4];
