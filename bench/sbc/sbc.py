@@ -6,8 +6,8 @@ factors are fixed data, every parameter (model, coefficients, precision, AlphaX,
 allele frequencies p ~ Dirichlet(counts + 1)) is drawn from its prior, and the mixture
 genotypes from the likelihood. trellin then samples the posterior; the rank of each true value
 among the kept draws must be uniform. The quantities: x of the first three sources, w, the
-four coefficients, AlphaVariance and AlphaX of the first source. A chi-square test per quantity, Bonferroni over the
-quantities for a family error of 0.001, decides.
+four coefficients, AlphaVariance and AlphaX of the first source. A chi-square test per
+quantity, Bonferroni over the quantities for a family error of 0.001, decides.
 
     bench/sbc/sbc.py TRELLIN [--replicates N] [--draws L] [--thin T] [--burn-in B]
                      [--sampler 0|1] [--seed S] [--work DIR]

@@ -22,7 +22,7 @@ struct RunSettings {
     QString source, mixture;
     bool CNP = false;
     bool Csources = false;
-    bool improved = false;  // the improved sampler; the file then carries a twenty-first and -second line
+    bool improved = false;  // the improved sampler: the file then has a 21st and a 22nd line
 };
 
 // Text to number as the window converts it; on failure `error` names the text and the kind of
@@ -30,8 +30,9 @@ struct RunSettings {
 bool toInteger(const QString& text, int* value, QString* error);
 bool toReal(const QString& text, double* value, QString* error);
 
-// The twenty lines of the file, and the sampler pair when the improved sampler is chosen. Empty with `error` set when a field does not convert; the error
-// names the field ("Sample size: '' is not a valid integer value.").
+// The twenty lines of the file, and the sampler pair when the improved sampler is chosen.
+// Empty with `error` set when a field does not convert; the error names the field
+// ("Sample size: '' is not a valid integer value.").
 QByteArray composeConfiguration(const RunSettings& settings, QString* error);
 
 // Composes and writes the file in the current directory. A field that does not convert leaves
