@@ -57,6 +57,8 @@ void SizeWorkspace(SamplerState& S, bool pairs)
     C.ProposedArg.Resize(m);
     C.Share.Resize(m);
     C.PairShare.Resize(pairs ? m : 0, n);
+    C.PairSum.Resize(pairs ? m : 0);
+    C.FreshRow = -1;
     C.Rest.Resize(m);
     C.PairRatio.Resize(RatioSlots, n);
     C.PairRatioDouble.Resize(RatioSlots, n);
@@ -68,7 +70,7 @@ std::size_t WorkspaceBytes(int sources, int loci, int mixture, bool pairs)
     const std::size_t LD = sizeof(long double);
     std::size_t b = m * (2 * sizeof(IndividualLikelihood) + sizeof(double));  // records
     b += n * m * LD;                                                         // P
-    if (pairs) b += m * n * n * LD + m * n * sizeof(double);                 // PP, PairShare
+    if (pairs) b += m * n * n * LD + m * (n * sizeof(double) + LD);          // PP, PairShare, PairSum
     b += l * CodeRow * (sizeof(int32_t) + 1);                                // carrier starts, read codes
     b += l * 2 * m;                                                          // genotypes by locus
     b += 2 * m * l * sizeof(int32_t);                                        // carriers at most

@@ -85,6 +85,7 @@ void BuildGenotypeProducts(SamplerState& S)
     LikelihoodCache& C = S.Cache;
     const int n = S.NumSources;
     const bool f1 = S.cfg.Generation != 0;
+    C.FreshRow = -1;
     // The same loops and the same expressions as SingleSourceProb and PairSourceProb, so
     // a rebuild gives their values exactly.
     for (int i = 0; i < S.NumMixture; ++i) {
@@ -194,9 +195,38 @@ void SetShares(SamplerState& S, int s, int i)
     FormShares(S, s, i, C.Share[i], C.Rest[i], S.cfg.Generation == 0 ? nullptr : C.PairShare[i]);
 }
 
+void WritePairColumn(SamplerState& S)
+{
+    LikelihoodCache& C = S.Cache;
+    const int s = C.FreshRow;
+    if (s < 0) return;
+    const std::size_t row = C.PP.Stride();
+    for (int i = 0; i < S.NumMixture; ++i) {
+        const long double* PP = PairRow(C, i, s);
+        long double* column = PairRow(C, i, 0) + s;
+        for (int t = 0; t < S.NumSources; ++t)
+            if (t != s) column[(std::size_t)t * row] = PP[t];
+    }
+    C.FreshRow = -1;
+}
+
+long double PairSumOf(const SamplerState& S, int s, int i)
+{
+    const long double* PP = PairRow(S.Cache, i, s);
+    long double sum = 0.0L;
+    for (int t = 0; t < S.NumSources; ++t)
+        if (t != s) sum += PP[t] * S.x[t];
+    return sum;
+}
+
 void PrepareMovesOfSource(SamplerState& S, int s)
 {
-    for (int i = 0; i < S.NumMixture; ++i) SetShares(S, s, i);
+    const bool f1 = S.cfg.Generation != 0;
+    if (f1) WritePairColumn(S);
+    for (int i = 0; i < S.NumMixture; ++i) {
+        SetShares(S, s, i);
+        if (f1) S.Cache.PairSum[i] = PairSumOf(S, s, i);
+    }
 }
 
 void SyncRecordLogs(SamplerState& S)
@@ -224,6 +254,7 @@ void RefreshCachedProducts(SamplerState& S)
         const std::size_t m = S.Lik.size(), n = (std::size_t)S.Cache.Sources;
         S.Cache.PP.Resize(m * n, n);
         S.Cache.PairShare.Resize(m, n);
+        S.Cache.PairSum.Resize(m);
     }
     BuildGenotypeProducts(S);
     BuildPriorTerms(S);

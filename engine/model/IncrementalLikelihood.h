@@ -74,7 +74,12 @@ void SyncRecordLogs(SamplerState& S);
 void SetShares(SamplerState& S, int s, int i);
 // The same, formed into the arguments (pairShare: F1 only), the state unchanged.
 void FormShares(const SamplerState& S, int s, int i, double& share, double& rest, double* pairShare);
+// Also, F1: the waiting column written and PairSum formed for s.
 void PrepareMovesOfSource(SamplerState& S, int s);
+// F1: the column of the source whose moves wrote its row only, from that row.
+void WritePairColumn(SamplerState& S);
+// F1: sum over t != s of PP[s][t] x_t in rising t, as the moves form it.
+long double PairSumOf(const SamplerState& S, int s, int i);
 // Products and prior terms; clears Dirty.
 void RefreshCachedProducts(SamplerState& S);
 // True when the next move can use the products; rebuilds them first when they are stale.

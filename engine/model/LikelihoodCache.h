@@ -33,9 +33,11 @@ struct LikelihoodCache {
     PendingZero Pending[PendingZeroCapacity];
     int32_t Sources;          // the pair rows' stride
     // P by source first: the moves of one source read one block. The pair products of an
-    // individual stay together: a move writes a row and its mirror column.
+    // individual stay together. The moves of a source write its row only; its column is
+    // written once, when they end (FreshRow), instead of a strided write per move.
     Grid<long double> P;                // SingleSourceProb(i, s) as P[s][i]
     Grid<long double> PP;               // PairSourceProb(i, s, t) as PP[i * Sources + s][t], symmetric
+    int32_t FreshRow;                   // F1: the source whose column waits for its row (-1: none)
     Grid<int32_t> CarrierStart;         // [l][code], into Carrier
     Block<int32_t> Carrier;             // individuals in rising order, per locus and code
     Grid<uint8_t> Readable;             // [l][code]: code carried beside a non-missing allele
@@ -55,6 +57,9 @@ struct LikelihoodCache {
     Block<double> Share;
     Grid<double> PairShare;  // [i][t]
     Block<double> Rest;
+    // F1: the sum over t != s of PP[s][t] x_t, in rising t, for the moved source: each
+    // commit's new sum is the next move's old one, to the bit.
+    Block<long double> PairSum;
     // factor ratios of the move per carried genotype (moved allele, other allele), F1
     uint32_t Stamp;
     uint32_t RatioStamp[2 * MaxAlleles];
@@ -85,4 +90,9 @@ inline long double* PairRow(LikelihoodCache& C, int i, int s)
 inline const long double* PairRow(const LikelihoodCache& C, int i, int s)
 {
     return C.PP[(std::size_t)i * (std::size_t)C.Sources + (std::size_t)s];
+}
+// PairSourceProb(i, s, t) as the cache holds it now, its column waiting or not.
+inline long double PairProduct(const LikelihoodCache& C, int i, int s, int t)
+{
+    return t == C.FreshRow ? PairRow(C, i, t)[s] : PairRow(C, i, s)[t];
 }

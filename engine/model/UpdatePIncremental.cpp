@@ -204,7 +204,8 @@ void CommitCachedF0(SamplerState& S, int s, int m)
 }
 
 // F1: the new terms of carrier j formed the way the plain move forms them; with commit,
-// they and the pair products of its row and column are written.
+// they, its row of pair products and its pair sum are written (the column waits for the
+// end of the source's moves).
 IndividualLikelihood NewTermsF1(SamplerState& S, int s, int j, bool commit)
 {
     LikelihoodCache& C = S.Cache;
@@ -215,35 +216,33 @@ IndividualLikelihood NewTermsF1(SamplerState& S, int s, int j, bool commit)
     const IndividualLikelihood& cur = S.Lik[i];
     long double* PP = PairRow(C, i, s);
     const long double P_old = C.P[s][i];
-    long double P_new = P_old, Q_old = 0.0L, Q_new = 0.0L;
+    const long double Q_old = C.PairSum[i];
+    long double P_new = P_old, Q_new = Q_old;
     const int n = S.NumSources;
     const double* x = S.x;
     if (slot >= 0) {
         P_new = P_old * C.SingleRatio[slot];
         const long double* ratio = C.PairRatio[slot];
-        // The sums in rising t, s left out: two loops instead of a test per source.
-        auto pair = [&](int t) {
-            const long double old = PP[t];
-            const long double g = old * ratio[t];
-            Q_old += old * x[t];
-            Q_new += g * x[t];
-            return g;
-        };
+        // The sum in rising t, s left out: two loops instead of a test per source.
+        long double sum = 0.0L;
         if (commit) {
-            // Column s of the individual's other rows, one row apart.
-            const std::size_t row = C.PP.Stride();
-            long double* mirror = PairRow(C, i, 0) + s;
-            for (int t = 0; t < s; ++t) mirror[(std::size_t)t * row] = PP[t] = pair(t);
-            for (int t = s + 1; t < n; ++t) mirror[(std::size_t)t * row] = PP[t] = pair(t);
+            for (int t = 0; t < s; ++t) {
+                const long double g = PP[t] * ratio[t];
+                sum += g * x[t];
+                PP[t] = g;
+            }
+            for (int t = s + 1; t < n; ++t) {
+                const long double g = PP[t] * ratio[t];
+                sum += g * x[t];
+                PP[t] = g;
+            }
+            C.FreshRow = s;
+            C.PairSum[i] = sum;
         } else {
-            for (int t = 0; t < s; ++t) pair(t);
-            for (int t = s + 1; t < n; ++t) pair(t);
+            for (int t = 0; t < s; ++t) sum += (PP[t] * ratio[t]) * x[t];
+            for (int t = s + 1; t < n; ++t) sum += (PP[t] * ratio[t]) * x[t];
         }
-    } else {
-        // No factor at this locus: the products stay.
-        for (int t = 0; t < s; ++t) Q_old += PP[t] * x[t];
-        for (int t = s + 1; t < n; ++t) Q_old += PP[t] * x[t];
-        Q_new = Q_old;
+        Q_new = sum;
     }
     IndividualLikelihood r;
     r.L0 = MovedTerm(cur.L0, xs, P_old, xs, P_new);
@@ -413,6 +412,7 @@ void UpdatePIncremental(SamplerState& S, float& AcceptP)
             if (AfterAlleleMove) AfterAlleleMove(S, prepared, !logsStale);
         }
     }
+    if (f1) WritePairColumn(S);
     // The records' logs, and the total as their sum: the changes the moves added carry a
     // rounding each, which goes no further than this sweep.
     if (logsStale) SyncRecordLogs(S);

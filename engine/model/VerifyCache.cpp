@@ -140,13 +140,13 @@ CacheCheck VerifyLikelihoodCache(const SamplerState& S, int sharesOf, bool logs)
                 for (int t = 0; t < n; ++t) {
                     if (t == s) continue;
                     pair[t] = PairGenotypeProduct(S, i, s > t ? s : t, s > t ? t : s);
-                    if (products) Worst(r.Pair, Rel(PairRow(C, i, s)[t], pair[t]));
+                    if (products) Worst(r.Pair, Rel(PairProduct(C, i, s, t), pair[t]));
                 }
                 long double inner = 0.0L, cachedSum = 0.0L, freshSum = 0.0L;
                 for (int t = 0; t < n; ++t) {
                     if (t == s) continue;
                     if (t < s) inner += pair[t] * x[t];
-                    if (products) cachedSum += PairRow(C, i, s)[t] * x[t];
+                    if (products) cachedSum += PairProduct(C, i, s, t) * x[t];
                     freshSum += pair[t] * x[t];
                 }
                 sum += x[s] * inner;
@@ -187,9 +187,11 @@ CacheCheck VerifyLikelihoodCache(const SamplerState& S, int sharesOf, bool logs)
             FormShares(S, sharesOf, i, share, rest, f1 ? pairShare : nullptr);
             Worst(r.Shares, std::fabs(C.Share[i] - share));
             Worst(r.Shares, std::fabs(C.Rest[i] - rest));
-            if (f1)
+            if (f1) {
                 for (int t = 0; t < n; ++t)
                     Worst(r.Shares, std::fabs(C.PairShare[(std::size_t)i][t] - pairShare[t]));
+                Worst(r.PairSum, Rel(C.PairSum[i], PairSumOf(S, sharesOf, i)));
+            }
         }
     }
     return r;

@@ -149,6 +149,45 @@ TEST(VerifyLikelihoodCache, FindsOneCorruptedEntryOfEachKindAndChangesNothing)
     }
 }
 
+// While a source's moves run, its row of pair products is current and its column waits:
+// the check reads the row, finds a wrong pair sum, and the column is the row once written.
+TEST(VerifyLikelihoodCache, ReadsTheCurrentRowWhileItsColumnWaits)
+{
+    auto clean = SyntheticData(4, {2, 3, 5, 4, 6, 3, 2, 7, 10}, 30, 0.05, 33);
+    clean->cfg.Generation = 1;
+    Counters c;
+    RunChain(*clean, IncrementalLikelihoodEngine, 10, 57, c);
+    ASSERT_TRUE(CacheReady(*clean));
+    const int s = 1, t = 3, i = 5;
+    PrepareMovesOfSource(*clean, s);
+    ASSERT_LT(VerifyLikelihoodCache(*clean, s).Largest(), 1e-12);
+
+    const auto check = [&](const char* what, const std::function<void(SamplerState&)>& change, const char* found) {
+        auto S = std::unique_ptr<SamplerState>(new SamplerState(*clean));
+        S->Cache.FreshRow = s;
+        change(*S);
+        const char* name = nullptr;
+        const double largest = VerifyLikelihoodCache(*S, s).Largest(&name);
+        if (found) {
+            EXPECT_GT(largest, CacheDriftTolerance) << what;
+            EXPECT_STREQ(name, found) << what;
+        } else {
+            EXPECT_LT(largest, 1e-12) << what << ": " << name;
+        }
+        return S;
+    };
+    check("a stale column entry", [&](SamplerState& S) { PairRow(S.Cache, i, t)[s] = 0.5L; }, nullptr);
+    check("the current row", [&](SamplerState& S) { PairRow(S.Cache, i, s)[t] *= 1.001L; }, "pair products");
+    check("the moved source's pair sum", [&](SamplerState& S) { S.Cache.PairSum[i] *= 1.001L; }, "pair sums");
+
+    const auto written = check("the column written back", [&](SamplerState& S) {
+        PairRow(S.Cache, i, t)[s] = 0.5L;
+        WritePairColumn(S);
+    }, nullptr);
+    EXPECT_EQ(written->Cache.FreshRow, -1);
+    EXPECT_EQ(PairRow(written->Cache, i, t)[s], PairRow(written->Cache, i, s)[t]);
+}
+
 TEST(VerifyLikelihoodCache, TheDriverStopsOnDriftAtARebuildAndAsksForAReport)
 {
     ScopedFatalStopHandler handler;
