@@ -99,8 +99,8 @@ void CommitFloor(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(CommitFloor, long double, true)->Name("Commit/80-bit (the engine's)")->MinTime(1.0);
-BENCHMARK_TEMPLATE(CommitFloor, long double, false)->Name("Commit/80-bit, no store")->MinTime(1.0);
+BENCHMARK_TEMPLATE(CommitFloor, long double, true)->Name("Commit/extended")->MinTime(1.0);
+BENCHMARK_TEMPLATE(CommitFloor, long double, false)->Name("Commit/extended_without_store")->MinTime(1.0);
 BENCHMARK_TEMPLATE(CommitFloor, double, true)->Name("Commit/double")->MinTime(1.0);
 
 BENCHMARK_MAIN();
