@@ -226,16 +226,13 @@ IndividualLikelihood NewTermsF1(SamplerState& S, int s, int j, bool commit)
         // The sum in rising t, s left out: two loops instead of a test per source.
         long double sum = 0.0L;
         if (commit) {
-            for (int t = 0; t < s; ++t) {
+            const auto update = [&](int t) {
                 const long double g = PP[t] * ratio[t];
                 sum += g * x[t];
                 PP[t] = g;
-            }
-            for (int t = s + 1; t < n; ++t) {
-                const long double g = PP[t] * ratio[t];
-                sum += g * x[t];
-                PP[t] = g;
-            }
+            };
+            for (int t = 0; t < s; ++t) update(t);
+            for (int t = s + 1; t < n; ++t) update(t);
             C.FreshRow = s;
             C.PairSum[i] = sum;
         } else {
