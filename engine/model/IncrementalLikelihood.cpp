@@ -101,7 +101,12 @@ void BuildGenotypeProducts(SamplerState& S)
     }
 }
 
-long double GenotypeProduct(const SamplerState& S, int i, int s)
+namespace {
+
+// The product over the loci where individual i has both alleles of factor(l, a, b), in
+// rising l.
+template <class Factor>
+long double ProductOverLoci(const SamplerState& S, int i, Factor factor)
 {
     const AlleleCode* A1 = S.Mixture[i].Allele1;
     const AlleleCode* A2 = S.Mixture[i].Allele2;
@@ -109,22 +114,23 @@ long double GenotypeProduct(const SamplerState& S, int i, int s)
     for (int l = 0; l < S.NumLoci; ++l) {
         const int a = A1[l], b = A2[l];
         if (a == MissingAllele || b == MissingAllele) continue;
-        prob *= GenotypeFactor(S.Sources[s].loci[l].p, a, b);
+        prob *= factor(l, a, b);
     }
     return prob;
 }
 
+}  // namespace
+
+long double GenotypeProduct(const SamplerState& S, int i, int s)
+{
+    return ProductOverLoci(S, i, [&](int l, int a, int b) { return GenotypeFactor(S.Sources[s].loci[l].p, a, b); });
+}
+
 long double PairGenotypeProduct(const SamplerState& S, int i, int s, int t)
 {
-    const AlleleCode* A1 = S.Mixture[i].Allele1;
-    const AlleleCode* A2 = S.Mixture[i].Allele2;
-    long double prob = 1.0L;
-    for (int l = 0; l < S.NumLoci; ++l) {
-        const int a = A1[l], b = A2[l];
-        if (a == MissingAllele || b == MissingAllele) continue;
-        prob *= PairGenotypeFactor(S.Sources[s].loci[l].p, S.Sources[t].loci[l].p, a, b);
-    }
-    return prob;
+    return ProductOverLoci(S, i, [&](int l, int a, int b) {
+        return PairGenotypeFactor(S.Sources[s].loci[l].p, S.Sources[t].loci[l].p, a, b);
+    });
 }
 
 void BuildPriorTerms(SamplerState& S)

@@ -225,19 +225,16 @@ IndividualLikelihood NewTermsF1(SamplerState& S, int s, int j, bool commit)
         const long double* ratio = C.PairRatio[slot];
         // The sum in rising t, s left out: two loops instead of a test per source.
         long double sum = 0.0L;
+        const auto update = [&](int t) {
+            const long double g = PP[t] * ratio[t];
+            sum += g * x[t];
+            if (commit) PP[t] = g;
+        };
+        for (int t = 0; t < s; ++t) update(t);
+        for (int t = s + 1; t < n; ++t) update(t);
         if (commit) {
-            const auto update = [&](int t) {
-                const long double g = PP[t] * ratio[t];
-                sum += g * x[t];
-                PP[t] = g;
-            };
-            for (int t = 0; t < s; ++t) update(t);
-            for (int t = s + 1; t < n; ++t) update(t);
             C.FreshRow = s;
             C.PairSum[i] = sum;
-        } else {
-            for (int t = 0; t < s; ++t) sum += (PP[t] * ratio[t]) * x[t];
-            for (int t = s + 1; t < n; ++t) sum += (PP[t] * ratio[t]) * x[t];
         }
         Q_new = sum;
     }
